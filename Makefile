@@ -1,0 +1,35 @@
+# The two set-up commands: `make test` and `make demo`.
+JOBS ?= $(shell nproc)
+
+.PHONY: deps test demo tsan release bench fuzz clean
+
+deps:
+	./tools/install-deps.sh
+
+test: deps
+	cmake --preset dev
+	cmake --build --preset dev -j $(JOBS)
+	ctest --preset dev -j $(JOBS)
+
+tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
+
+release: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+bench: release
+	@for b in build/release/bench/*/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done
+
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+
+# Reserved for the player: boots the embedded demo game.
+demo: deps
+	@echo "the player is not built yet"; exit 1
+
+clean:
+	rm -rf build
