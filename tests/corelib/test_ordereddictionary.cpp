@@ -184,57 +184,44 @@ TEST(OrderedDictionary, MatchesSlotModelUnderRandomOperations) {
     std::vector<std::optional<std::pair<std::string, int>>> slots;
     std::vector<std::size_t> freed;
     std::unordered_map<std::string, std::size_t> where;
+    auto modelInsert = [&](const std::string& key, int value) {
+        std::size_t s = slots.size();
+        if (!freed.empty()) {
+            s = freed.back();
+            freed.pop_back();
+        } else {
+            slots.emplace_back();
+        }
+        slots[s] = std::make_pair(key, value);
+        where[key] = s;
+    };
     for (int step = 0; step < 20000; ++step) {
         std::string key = "k" + std::to_string(rng() % 300);
         int value = static_cast<int>(rng() % 1000);
+        bool present = where.count(key) == 1;
         switch (rng() % 7) {
             case 0:
             case 1:
-            case 2: {
-                bool added = d.TryAdd(key, value);
-                ASSERT_EQ(added, where.count(key) == 0);
-                if (added) {
-                    std::size_t s;
-                    if (!freed.empty()) {
-                        s = freed.back();
-                        freed.pop_back();
-                    } else {
-                        s = slots.size();
-                        slots.emplace_back();
-                    }
-                    slots[s] = std::make_pair(key, value);
-                    where[key] = s;
-                }
+            case 2:
+                ASSERT_EQ(d.TryAdd(key, value), !present);
+                if (!present) modelInsert(key, value);
                 break;
-            }
             case 3:
                 d.Set(key, value);
-                if (where.count(key)) {
+                if (present)
                     slots[where[key]]->second = value;
-                } else {
-                    std::size_t s;
-                    if (!freed.empty()) {
-                        s = freed.back();
-                        freed.pop_back();
-                    } else {
-                        s = slots.size();
-                        slots.emplace_back();
-                    }
-                    slots[s] = std::make_pair(key, value);
-                    where[key] = s;
-                }
+                else
+                    modelInsert(key, value);
                 break;
             case 4:
-            case 5: {
-                bool removed = d.Remove(key);
-                ASSERT_EQ(removed, where.count(key) == 1);
-                if (removed) {
+            case 5:
+                ASSERT_EQ(d.Remove(key), present);
+                if (present) {
                     slots[where[key]].reset();
                     freed.push_back(where[key]);
                     where.erase(key);
                 }
                 break;
-            }
             default:
                 if (step % 2000 == 6) {
                     d.Clear();
