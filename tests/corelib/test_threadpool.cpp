@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <latch>
 #include <mutex>
 #include <set>
@@ -198,6 +200,27 @@ TEST(ThreadPool, SharedPoolIsOneInstance) {
     EXPECT_EQ(&a, &ThreadPool::Shared());
     EXPECT_GE(a.ThreadCount(), 2u);
     EXPECT_TRUE(a.Submit([] { return ThreadPool::Shared().IsPoolThread(); }).get());
+}
+
+// At exit the shared pool runs what is queued, and a Post() after that is refused.
+TEST(ThreadPoolDeathTest, SharedPoolDrainsAtExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            struct LatePoster {
+                ~LatePoster() {
+                    if (!ThreadPool::Shared().Post([] {})) std::fputs("late post refused\n", stderr);
+                }
+            };
+            static LatePoster late;  // destroyed after the pool's exit handler ran
+            ThreadPool& pool = ThreadPool::Shared();
+            std::latch gate(1);
+            for (std::size_t i = 0; i < pool.ThreadCount(); ++i) pool.Post([&gate] { gate.wait(); });
+            pool.Post([] { std::fputs("queued task ran\n", stderr); });
+            gate.count_down();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "queued task ran\n(.|\n)*late post refused");
 }
 
 TEST(ThreadPool, SleepRejectsNegativeTime) {

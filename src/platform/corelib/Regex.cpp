@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "platform/corelib/Exceptions.h"
@@ -337,6 +338,18 @@ struct ReplacementPart {
     int group = 0;
 };
 
+// The one-character forms after "$" other than digits and "$".
+std::optional<ReplacementPart::Kind> SpecialKind(char16_t ch) {
+    switch (ch) {
+        case u'&': return ReplacementPart::Group;
+        case u'`': return ReplacementPart::Before;
+        case u'\'': return ReplacementPart::After;
+        case u'+': return ReplacementPart::LastGroup;
+        case u'_': return ReplacementPart::Whole;
+        default: return std::nullopt;
+    }
+}
+
 std::vector<ReplacementPart> ParseReplacement(const std::u16string& r, const Regex::Compiled& c) {
     std::vector<ReplacementPart> parts;
     auto literal = [&](std::u16string_view s) {
@@ -356,20 +369,8 @@ std::vector<ReplacementPart> ParseReplacement(const std::u16string& r, const Reg
         if (next == u'$') {
             literal(u"$");
             i += 2;
-        } else if (next == u'&') {
-            ref(ReplacementPart::Group, 0);
-            i += 2;
-        } else if (next == u'`') {
-            ref(ReplacementPart::Before);
-            i += 2;
-        } else if (next == u'\'') {
-            ref(ReplacementPart::After);
-            i += 2;
-        } else if (next == u'+') {
-            ref(ReplacementPart::LastGroup);
-            i += 2;
-        } else if (next == u'_') {
-            ref(ReplacementPart::Whole);
+        } else if (auto kind = SpecialKind(next)) {
+            ref(*kind, 0);  // $& is group 0
             i += 2;
         } else if (isDigit(next)) {
             // The longest run of digits that names a group.

@@ -1,6 +1,7 @@
 #include "platform/corelib/ThreadPool.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -73,8 +74,16 @@ ThreadPool::ThreadPool(std::size_t threads)
 ThreadPool::~ThreadPool() { Shutdown(); }
 
 ThreadPool& ThreadPool::Shared() {
-    static ThreadPool pool;
-    return pool;
+    // Never destroyed: code that runs during exit may still ask for it and gets a refusal.
+    // The workers are drained and joined at exit.
+    static ThreadPool* pool = [] {
+        auto* p = new ThreadPool();
+        std::atexit([] {
+            if (!Shared().IsPoolThread()) Shared().Shutdown();
+        });
+        return p;
+    }();
+    return *pool;
 }
 
 bool ThreadPool::Post(std::function<void()> task) {

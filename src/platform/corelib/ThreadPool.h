@@ -40,12 +40,14 @@ public:
 
     // threads = 0 picks the default: the hardware concurrency, at least 2.
     explicit ThreadPool(std::size_t threads = 0);
-    ~ThreadPool();  // Shutdown()
+    // Shutdown(); destroying a pool from one of its own threads ends the process.
+    ~ThreadPool();
 
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
 
-    // The process-wide pool (default size), created on first use and shut down at exit.
+    // The process-wide pool (default size), created on first use. It is shut down at exit and
+    // never destroyed, so a late Post() gets false.
     static ThreadPool& Shared();
 
     // Queues the task; false when the pool is shutting down or refusing (nothing queued).
