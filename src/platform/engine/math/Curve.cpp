@@ -31,6 +31,8 @@ float CubicBezier(float p0, float p1, float p2, float p3, float u) {
 // segment's duration). The time curve is monotonic for weights in 0..1, so bisection finds the
 // parameter whose time is s.
 float WeightedSegment(const Keyframe& a, const Keyframe& b, float dt, float s, float wa, float wb) {
+    if (!(s > 0.0f)) return a.value;
+    if (!(s < 1.0f)) return b.value;
     wa = math::Clamp01(wa);
     wb = math::Clamp01(wb);
     const float x1 = wa;

@@ -74,21 +74,22 @@ Vec3 Quat::EulerAngles() const {
     const double n = qx * qx + qy * qy + qz * qz + qw * qw;
     const double s = n > 0.0 ? 2.0 / n : 0.0;
     const double m12 = s * (qy * qz - qw * qx);
-    const double sinX = std::clamp(-m12, -1.0, 1.0);
-    double ex, ey, ez;
-    if (std::fabs(sinX) < 0.9999995) {
+    const double m10 = s * (qx * qy + qw * qz);
+    const double m11 = 1.0 - s * (qx * qx + qz * qz);
+    // |cos x|, taken from the z column pair so it stays exact near +-90 degrees.
+    const double cosX = std::hypot(m10, m11);
+    const double ex = std::atan2(-m12, cosX);
+    double ey, ez;
+    if (cosX > 1e-6) {
         const double m02 = s * (qx * qz + qw * qy);
         const double m22 = 1.0 - s * (qx * qx + qy * qy);
-        const double m10 = s * (qx * qy + qw * qz);
-        const double m11 = 1.0 - s * (qx * qx + qz * qz);
-        ex = std::asin(sinX);
         ey = std::atan2(m02, m22);
         ez = std::atan2(m10, m11);
     } else {
-        // Looking straight up or down: z and y turn about the same axis; put it all in y.
+        // Looking straight up or down (within float noise): y and z turn about the same axis;
+        // put it all in y.
         const double m00 = 1.0 - s * (qy * qy + qz * qz);
         const double m20 = s * (qx * qz - qw * qy);
-        ex = sinX > 0.0 ? std::numbers::pi / 2.0 : -std::numbers::pi / 2.0;
         ey = std::atan2(-m20, m00);
         ez = 0.0;
     }
