@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfenv>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -29,6 +30,18 @@ TEST(MathScalar, RoundToIntGoesHalfToEven) {
     for (const auto& c : cases) EXPECT_EQ(m::RoundToInt(c.in), c.out) << c.in;
     EXPECT_EQ(m::RoundHalfEven(2.5f), 2.0f);
     EXPECT_EQ(m::Round(-3.5f), -4.0f);
+    EXPECT_EQ(m::RoundHalfEven(8388607.5f), 8388608.0f);
+    EXPECT_EQ(m::RoundHalfEven(16777216.0f), 16777216.0f);
+    EXPECT_TRUE(std::isnan(m::RoundHalfEven(kNaN)));
+    // Whatever rounding mode the thread is left in.
+    const int saved = std::fegetround();
+    std::fesetround(FE_UPWARD);
+    EXPECT_EQ(m::RoundToInt(2.5f), 2);
+    EXPECT_EQ(m::RoundToInt(2.4f), 2);
+    std::fesetround(FE_DOWNWARD);
+    EXPECT_EQ(m::RoundToInt(3.5f), 4);
+    EXPECT_EQ(m::RoundToInt(-2.6f), -3);
+    std::fesetround(saved);
 }
 
 TEST(MathScalar, TruncationIsDefinedEverywhere) {

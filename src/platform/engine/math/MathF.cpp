@@ -1,7 +1,5 @@
 #include "platform/engine/math/MathF.h"
 
-#include <cfenv>
-
 #include "platform/corelib/Exceptions.h"
 
 namespace torvex::math {
@@ -22,14 +20,13 @@ std::int64_t TruncToInt64(double x) {
 }
 
 float RoundHalfEven(float x) {
-    // nearbyint follows the current rounding mode, which the process keeps at round-to-nearest-
-    // even; state it here so a stray fesetround elsewhere cannot change the result.
-    if (std::fegetround() == FE_TONEAREST) return std::nearbyint(x);
-    const int saved = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const float r = std::nearbyint(x);
-    std::fesetround(saved);
-    return r;
+    // Independent of the floating-point rounding mode. x - floor(x) is exact for floats; at
+    // 2^23 and above every float is an integer and the fraction is 0.
+    const float f = std::floor(x);
+    const float frac = x - f;
+    if (frac > 0.5f) return f + 1.0f;
+    if (frac < 0.5f) return f;
+    return std::fmod(f, 2.0f) == 0.0f ? f : f + 1.0f;
 }
 
 bool Approximately(float a, float b) {
