@@ -10,111 +10,17 @@
 #include <utility>
 
 #include "platform/corelib/Exceptions.h"
+#include "platform/corelib/Text.h"
 
 namespace corelib {
 
 namespace {
 
-// ---- UTF-8 <-> UTF-16 (invalid input becomes U+FFFD) ----
-
-void AppendUtf16(std::u16string& out, char32_t cp) {
-    if (cp < 0x10000) {
-        out.push_back(static_cast<char16_t>(cp));
-    } else {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    }
-}
-
-std::u16string Utf8To16(std::string_view s) {
-    std::u16string out;
-    out.reserve(s.size());
-    std::size_t i = 0;
-    const std::size_t n = s.size();
-    while (i < n) {
-        auto b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            out.push_back(b);
-            ++i;
-            continue;
-        }
-        int extra;
-        char32_t cp;
-        char32_t min;
-        if (b >= 0xC2 && b <= 0xDF) {
-            extra = 1, cp = b & 0x1F, min = 0x80;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            extra = 2, cp = b & 0x0F, min = 0x800;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            extra = 3, cp = b & 0x07, min = 0x10000;
-        } else {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        bool ok = true;
-        for (int k = 0; k < extra; ++k, ++j) {
-            if (j >= n || (static_cast<unsigned char>(s[j]) & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (static_cast<unsigned char>(s[j]) & 0x3F);
-        }
-        if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(0xFFFD);
-            i = ok ? j : std::max(j, i + 1);
-            continue;
-        }
-        AppendUtf16(out, cp);
-        i = j;
-    }
-    return out;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
-std::string Utf16To8(std::u16string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        char32_t c = s[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        AppendUtf8(out, c);
-    }
-    return out;
-}
-
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-
 std::string Pcre2Message(int code) {
     PCRE2_UCHAR16 buffer[256];
     int n = pcre2_get_error_message(code, buffer, sizeof buffer / sizeof buffer[0]);
     if (n < 0) return "error " + std::to_string(code);
-    return Utf16To8(std::u16string_view(reinterpret_cast<const char16_t*>(buffer), static_cast<std::size_t>(n)));
+    return ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(buffer), static_cast<std::size_t>(n)));
 }
 
 struct MatchDataDeleter {
@@ -172,7 +78,7 @@ struct Regex::Compiled {
             group.success = true;
             group.index = static_cast<int>(b);
             group.length = static_cast<int>(e - b);
-            group.value = Utf16To8(std::u16string_view(text).substr(b, e - b));
+            group.value = ToUtf8(std::u16string_view(text).substr(b, e - b));
         }
         m.index = m.groups[0].index;
         m.length = m.groups[0].length;
@@ -219,7 +125,7 @@ std::shared_ptr<const Regex::Compiled> Compile(std::string_view pattern, RegexOp
     // Only "\n" ends a line, whatever the library was built with.
     pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
 
-    std::u16string text = Utf8To16(pattern);
+    std::u16string text = ToUtf16(pattern);
     int error = 0;
     PCRE2_SIZE offset = 0;
     c->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), flags, &error, &offset,
@@ -244,7 +150,7 @@ std::shared_ptr<const Regex::Compiled> Compile(std::string_view pattern, RegexOp
         PCRE2_SPTR entry = table + static_cast<std::size_t>(i) * entrySize;
         uint32_t number = entry[0];
         std::u16string_view name(reinterpret_cast<const char16_t*>(entry + 1));
-        if (number <= captures) c->groupNames[number] = Utf16To8(name);
+        if (number <= captures) c->groupNames[number] = ToUtf8(name);
     }
     return c;
 }
@@ -306,7 +212,7 @@ int Regex::GroupCount() const noexcept { return compiled_->groupCount; }
 bool Regex::IsMatch(std::string_view text) const { return IsMatch(text, 0); }
 
 bool Regex::IsMatch(std::string_view text, int start) const {
-    Compiled::Subject subject{Utf8To16(text)};
+    Compiled::Subject subject{ToUtf16(text)};
     std::size_t from = CheckedStart(subject.text, start);
     MatchData md = compiled_->NewMatchData();
     return compiled_->Find(subject, from, md.get());
@@ -315,7 +221,7 @@ bool Regex::IsMatch(std::string_view text, int start) const {
 RegexMatch Regex::Match(std::string_view text) const { return Match(text, 0); }
 
 RegexMatch Regex::Match(std::string_view text, int start) const {
-    Compiled::Subject subject{Utf8To16(text)};
+    Compiled::Subject subject{ToUtf16(text)};
     std::size_t from = CheckedStart(subject.text, start);
     MatchData md = compiled_->NewMatchData();
     if (!compiled_->Find(subject, from, md.get())) return RegexMatch{};
@@ -323,7 +229,7 @@ RegexMatch Regex::Match(std::string_view text, int start) const {
 }
 
 std::vector<RegexMatch> Regex::Matches(std::string_view text) const {
-    Compiled::Subject subject{Utf8To16(text)};
+    Compiled::Subject subject{ToUtf16(text)};
     std::vector<RegexMatch> all;
     compiled_->Scan(subject, [&](pcre2_match_data* md) { all.push_back(compiled_->ToMatch(subject.text, md)); });
     return all;
@@ -427,9 +333,9 @@ std::vector<ReplacementPart> ParseReplacement(const std::u16string& r, const Reg
 
 std::string Regex::Replace(std::string_view text, std::string_view replacement) const {
     const Compiled& c = *compiled_;
-    Compiled::Subject subject{Utf8To16(text)};
+    Compiled::Subject subject{ToUtf16(text)};
     const std::u16string& s = subject.text;
-    const auto parts = ParseReplacement(Utf8To16(replacement), c);
+    const auto parts = ParseReplacement(ToUtf16(replacement), c);
     std::u16string out;
     std::size_t last = 0;
     c.Scan(subject, [&](pcre2_match_data* md) {
@@ -452,29 +358,29 @@ std::string Regex::Replace(std::string_view text, std::string_view replacement) 
         last = ov[1];
     });
     out.append(s, last, std::u16string::npos);
-    return Utf16To8(out);
+    return ToUtf8(out);
 }
 
 std::vector<std::string> Regex::Split(std::string_view text) const {
     const Compiled& c = *compiled_;
-    Compiled::Subject subject{Utf8To16(text)};
+    Compiled::Subject subject{ToUtf16(text)};
     const std::u16string_view s = subject.text;
     std::vector<std::string> pieces;
     std::size_t last = 0;
     c.Scan(subject, [&](pcre2_match_data* md) {
         const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
-        pieces.push_back(Utf16To8(s.substr(last, ov[0] - last)));
+        pieces.push_back(ToUtf8(s.substr(last, ov[0] - last)));
         for (int g = 1; g <= c.groupCount; ++g)
-            if (ov[2 * g] != PCRE2_UNSET) pieces.push_back(Utf16To8(s.substr(ov[2 * g], ov[2 * g + 1] - ov[2 * g])));
+            if (ov[2 * g] != PCRE2_UNSET) pieces.push_back(ToUtf8(s.substr(ov[2 * g], ov[2 * g + 1] - ov[2 * g])));
         last = ov[1];
     });
-    pieces.push_back(Utf16To8(s.substr(last)));
+    pieces.push_back(ToUtf8(s.substr(last)));
     return pieces;
 }
 
 bool Regex::IsMatch(std::string_view text, std::string_view pattern, RegexOptions options) {
     auto compiled = SharedCache().Get(pattern, options);
-    Compiled::Subject subject{Utf8To16(text)};
+    Compiled::Subject subject{ToUtf16(text)};
     MatchData md = compiled->NewMatchData();
     return compiled->Find(subject, 0, md.get());
 }
