@@ -1,0 +1,44 @@
+#include "platform/lua/Guard.h"
+
+#include <cxxabi.h>
+
+#include <exception>
+#include <string>
+
+#include "platform/lua/LuaException.h"
+
+namespace luart::detail {
+
+namespace {
+
+// Pushes the message of the current exception after recording it.
+void ConvertCurrent(lua_State* L, const char* message) {
+    std::string text = message;
+    try {
+        LuaException wrapped(text, std::current_exception());
+        SetLastNativeException(std::make_exception_ptr(std::move(wrapped)));
+    } catch (...) {
+        // A failing report hook must not escape; the message still reaches Lua.
+    }
+    lua_pushlstring(L, text.data(), text.size());
+}
+
+}  // namespace
+
+int RunGuarded(lua_State* L, GuardThunk thunk, void* ctx) {
+    try {
+        return thunk(L, ctx);
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (const std::exception& e) {
+        ConvertCurrent(L, e.what());
+        return -1;
+    } catch (...) {
+        // LuaJIT raises its errors as foreign exceptions: let them unwind to Lua.
+        if (!abi::__cxa_current_exception_type()) throw;
+        ConvertCurrent(L, "unknown native exception");
+        return -1;
+    }
+}
+
+}  // namespace luart::detail

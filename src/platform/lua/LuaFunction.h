@@ -1,0 +1,67 @@
+#pragma once
+// A counted handle of a Lua function. The same Lua function gives the same handle while one is
+// alive. Calls follow the protected-call protocol:
+//
+//   fn->BeginPCall(); fn->Push(a); fn->Push(b); fn->PCall(); ...read results...; fn->EndPCall();
+//
+// PCall throws LuaException on failure, after restoring the stack top and ending the call.
+
+#include <memory>
+#include <vector>
+
+#include "platform/lua/LuaException.h"
+#include "platform/lua/LuaRef.h"
+#include "platform/lua/Stack.h"
+
+namespace luart {
+
+class LuaFunction : public LuaRef {
+public:
+    static std::shared_ptr<LuaFunction> Make(std::shared_ptr<StateLink> link, int ref);
+    ~LuaFunction() override;
+
+    // Remembers the top, pushes the traceback handler and the function.
+    void BeginPCall();
+    template <class T>
+    void Push(const T& value) {
+        luart::Push(CallL(), value);
+    }
+    // Calls with the values pushed since BeginPCall, keeping every result.
+    void PCall();
+    // Restores the top remembered by BeginPCall.
+    void EndPCall();
+    // Stack index of the first result after PCall.
+    int ResultIndex() const;
+    int ResultCount() const;
+    // The main thread of the state the handle calls into.
+    lua_State* CallL() const;
+
+    // Calls with no arguments and no results.
+    void Call();
+    // Calls with the given arguments; no results are kept.
+    template <class... A>
+    void Invoke(const A&... args) {
+        BeginPCall();
+        (Push(args), ...);
+        PCall();
+        EndPCall();
+    }
+
+    // True between BeginPCall and the matching EndPCall (nesting counted).
+    bool IsInCall() const noexcept { return !tops_.empty(); }
+    std::string ToString() const override { return "LuaFunction"; }
+
+private:
+    LuaFunction(std::shared_ptr<StateLink> link, int ref) : LuaRef(std::move(link), ref) {}
+    void OnRelease(int ref) override;
+
+    std::vector<int> tops_;  // per open call: the top before the handler
+};
+
+// The function handle of the Lua function at idx (nil gives null; anything else is a type
+// error).
+std::shared_ptr<LuaFunction> CheckLuaFunction(lua_State* L, int pos);
+// As CheckLuaFunction without the error.
+std::shared_ptr<LuaFunction> ToLuaFunction(lua_State* L, int pos);
+
+}  // namespace luart
