@@ -86,6 +86,35 @@ TEST(Text, CountsAgreeWithConversionOnRandomBytes) {
     }
 }
 
+// Long runs of well-formed text with a few faults, so the word-at-a-time path is taken and
+// left at every offset.
+TEST(Text, LengthOfMostlyValidText) {
+    std::mt19937 rng(11);
+    const char32_t samples[] = {U'a', U' ', U'\u00E9', U'\u07FF', U'\u0800', U'\u4E2D', U'\u9FA5',
+                                U'\uD7FF', U'\uE000', U'\uFFFD', U'\U00010000', U'\U0001F600', U'\U0010FFFF'};
+    // Sequences that look right to a structural check only.
+    const char* bad[] = {"\xED\xA0\x80", "\xED\xBF\xBF", "\xE0\x80\x80", "\xE0\x9F\xBF", "\xC0\x80", "\xC1\xBF",
+                         "\xF4\x90\x80\x80", "\xF0\x80\x80\x80", "\xF5\x80\x80\x80", "\xFF"};
+    for (int round = 0; round < 2000; ++round) {
+        std::string s;
+        const int chars = static_cast<int>(rng() % 80);
+        for (int k = 0; k < chars; ++k) {
+            if (rng() % 25 == 0) s += bad[rng() % std::size(bad)];
+            else AppendUtf8(s, samples[rng() % std::size(samples)]);
+        }
+        const int faults = static_cast<int>(rng() % 3);
+        for (int k = 0; k < faults && !s.empty(); ++k) {
+            const size_t at = rng() % s.size();
+            switch (rng() % 3) {
+                case 0: s.erase(at, 1); break;
+                case 1: s.insert(at, 1, static_cast<char>(0x80 + rng() % 0x40)); break;
+                default: s[at] = static_cast<char>(0xC0 + rng() % 0x40); break;
+            }
+        }
+        ASSERT_EQ(Utf16Length(s), ToUtf16(s).size()) << round;
+    }
+}
+
 TEST(Text, IndexHelpers) {
     const std::string s = "a\xE4\xB8\xAD\xF0\x9F\x98\x80z";  // a 中 😀 z : units a,中,hi,lo,z
     EXPECT_EQ(Utf16Length(s), 5u);

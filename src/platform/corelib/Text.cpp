@@ -395,32 +395,59 @@ std::string ToUtf8(char16_t unit) {
 
 // --- Counting and indexing ----------------------------------------------------------------
 
+// Word-at-a-time (8 bytes) over text of ASCII and 2- and 3-byte sequences: a word is taken when
+// every continuation byte sits exactly where a lead byte asks for one and no lead needs the
+// finer checks (C0/C1, E0, ED, F0-FF); its characters are then its non-continuation bytes.
+// Anything else goes to the exact decoder for a stretch, starting at a character boundary.
 size_t Utf16Length(std::string_view utf8) {
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
     const unsigned char* p = Bytes(utf8);
     const unsigned char* end = p + utf8.size();
     size_t n = 0;
-    while (p < end) {
-        // Runs of ASCII, eight bytes at a time.
-        while (end - p >= 8 && AllAscii8(p)) {
+    for (;;) {
+        uint64_t carry = 0;    // bytes of this word that the previous word's leads require
+        uint64_t lastC0 = 0, lastE0 = 0;
+        while (end - p >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            if ((w & kHigh) == 0 && carry == 0) {
+                p += 8;
+                n += 8;
+                lastC0 = lastE0 = 0;
+                continue;
+            }
+            // Bit 7 of each byte of bN holds that byte's bit N.
+            const uint64_t b7 = w & kHigh, b6 = (w << 1) & kHigh, b5 = (w << 2) & kHigh, b4 = (w << 3) & kHigh;
+            const uint64_t b3 = (w << 4) & kHigh, b2 = (w << 5) & kHigh, b1 = (w << 6) & kHigh, b0 = (w << 7) & kHigh;
+            const uint64_t cont = b7 & ~b6;
+            const uint64_t c0 = b7 & b6, e0 = c0 & b5, f0 = e0 & b4;
+            const uint64_t e3 = e0 & ~b4;  // E0-EF
+            const uint64_t special = f0 | (c0 & ~(b5 | b4 | b3 | b2 | b1)) | (e3 & ~(b3 | b2 | b1 | b0)) |
+                                     (e3 & b3 & b2 & ~b1 & b0);
+            const uint64_t must = (c0 << 8) | (e0 << 16) | carry;
+            if (((cont ^ must) | special) != 0) break;
+            n += 8 - static_cast<size_t>((((cont >> 7) * 0x0101010101010101ull) >> 56));
+            carry = (c0 >> 56) | (e0 >> 48);
+            lastC0 = c0;
+            lastE0 = e0;
             p += 8;
-            n += 8;
+        }
+        // Back to the start of a sequence the last word left open.
+        if (lastC0 >> 63) {
+            p -= 1;
+            n -= 1;
+        } else if ((lastE0 >> 55) & 1) {
+            p -= 2;
+            n -= 1;
         }
         if (p == end) break;
-        const unsigned b0 = *p;
-        if (b0 < 0x80) {
-            ++p;
-            ++n;
-            continue;
+        const unsigned char* stop = end - p > 16 ? p + 16 : end;
+        while (p < stop) {
+            const Decoded d = DecodeOne(p, end);
+            p += d.len;
+            n += d.cp >= 0x10000 ? 2 : 1;
         }
-        // Well-formed 3-byte sequences (most CJK text) without the general decoder.
-        if (b0 >= 0xE1 && b0 <= 0xEC && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
-            p += 3;
-            ++n;
-            continue;
-        }
-        const Decoded d = DecodeOne(p, end);
-        p += d.len;
-        n += d.cp >= 0x10000 ? 2 : 1;
+        if (p >= end) break;
     }
     return n;
 }
