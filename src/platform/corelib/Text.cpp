@@ -56,12 +56,6 @@ inline const unsigned char* Bytes(std::string_view s) {
     return reinterpret_cast<const unsigned char*>(s.data());
 }
 
-inline bool AllAscii8(const unsigned char* p) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    return (w & 0x8080808080808080ull) == 0;
-}
-
 constexpr char kReplacementUtf8[] = "\xEF\xBF\xBD";
 
 struct ClassRange {
