@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/corelib/Clock.h"
+#include "platform/corelib/DateFormat.h"
 #include "platform/corelib/Exceptions.h"
+#include "platform/corelib/Format.h"
 #include "platform/corelib/Parse.h"
 #include "platform/corelib/Text.h"
 
@@ -161,15 +164,18 @@ std::optional<std::string> SplitField(std::string_view str, std::string_view sep
     }
 }
 
-// A number in the given format; any other value, or a format the number rejects, as plain text.
-std::string FormatValue(const corelib::FormatArg& value, std::string_view format) {
-    if (value.IsNumber()) {
-        try {
-            return corelib::FormatNumber(value, format);
-        } catch (const corelib::FormatException&) {
+// A number or date in the given format; any other value, or a format the value rejects, as
+// plain text.
+std::string FormatValue(const corelib::Value& value, std::string_view format) {
+    try {
+        if (value.IsNumber()) return corelib::FormatNumber(corelib::ToFormatArg(value), format);
+        if (const auto* date = value.TryGet<corelib::DateTimeValue>(); date && !format.empty()) {
+            const std::int64_t ms = (date->ticks - corelib::kUnixEpochTicks) / 10000;
+            return corelib::FormatDate(corelib::CivilFromUnixMilliseconds(ms), format);
         }
+    } catch (const corelib::FormatException&) {
     }
-    return corelib::ToString(value);
+    return value.ToStringValue();
 }
 
 }  // namespace
@@ -206,10 +212,9 @@ std::string SystemExtend::StrFormatReplace(std::string_view str, const Replacer&
             if (colon != kNone && colon > open) {
                 const auto name = str.substr(open + 1, colon - open - 1);
                 const auto format = str.substr(colon + 1, i - colon - 1);
-                const corelib::FormatArg value = replace(name);
-                out += FormatValue(value, format);
+                out += FormatValue(replace(name), format);
             } else {
-                out += corelib::ToString(replace(str.substr(open + 1, i - open - 1)));
+                out += replace(str.substr(open + 1, i - open - 1)).ToStringValue();
             }
             copyStart = i + 1;
             open = kNone;

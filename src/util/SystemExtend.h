@@ -11,7 +11,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "platform/corelib/Format.h"
+#include "platform/corelib/Value.h"
 
 namespace vask::util {
 
@@ -22,7 +22,23 @@ concept OptionalText = std::same_as<std::remove_cvref_t<O>, std::optional<std::s
 class SystemExtend {
 public:
     // Maps a placeholder name to its value (none writes nothing).
-    using Replacer = std::function<corelib::FormatArg(std::string_view name)>;
+    using Replacer = std::function<corelib::Value(std::string_view name)>;
+
+    // The value converted to T by the general conversion (numbers, text, booleans,
+    // characters); T's empty value, or `def`, for none or a failed conversion.
+    template <typename T>
+    static T Cast(const corelib::Value& obj, T def) {
+        if (obj.IsNone()) return def;
+        try {
+            return obj.As<T>();
+        } catch (const std::exception&) {
+            return def;
+        }
+    }
+    template <typename T>
+    static T Cast(const corelib::Value& obj) {
+        return Cast<T>(obj, T{});
+    }
 
     // The number as a Chinese numeral ("零", "十五", "一百零一", "负二十一亿…").
     static std::string ToCnString(std::int32_t num);
@@ -63,7 +79,8 @@ public:
     static std::string GetSplitString(std::string_view str, std::string_view sep, std::int32_t pos,
                                       std::string_view def);
 
-    // Replaces "{name}" and "{name:format}" by replace(name).
+    // Replaces "{name}" and "{name:format}" by replace(name): numbers and dates in the format,
+    // other values as plain text.
     static std::string StrFormatReplace(std::string_view str, const Replacer& replace);
     template <OptionalText O>
     static std::optional<std::string> StrFormatReplace(const O& str, const Replacer& replace) {

@@ -143,14 +143,17 @@ TEST(SystemExtend, GetSplitString) {
 }
 
 TEST(SystemExtend, StrFormatReplace) {
-    std::map<std::string, corelib::FormatArg, std::less<>> values;
-    values.emplace("lv", corelib::FormatArg(3));
-    values.emplace("hp", corelib::FormatArg(2.5));
-    values.emplace("name", corelib::FormatArg("Ann"));
-    values.emplace("on", corelib::FormatArg(true));
+    std::map<std::string, corelib::Value, std::less<>> values;
+    values.emplace("lv", corelib::Value(3));
+    values.emplace("hp", corelib::Value(2.5));
+    values.emplace("name", corelib::Value("Ann"));
+    values.emplace("on", corelib::Value(true));
+    // 2024-01-02 03:04:05 UTC
+    values.emplace("day", corelib::Value(corelib::DateTimeValue{corelib::kUnixEpochTicks + 1704164645LL * 10000000LL,
+                                                                 corelib::DateTimeKind::Utc}));
     const SystemExtend::Replacer replace = [&](std::string_view name) {
         auto it = values.find(name);
-        return it == values.end() ? corelib::FormatArg() : it->second;
+        return it == values.end() ? corelib::Value() : it->second;
     };
     const std::pair<const char*, const char*> cases[] = {
         {"Lv{lv} {hp:F1}", "Lv3 2.5"},
@@ -163,12 +166,27 @@ TEST(SystemExtend, StrFormatReplace) {
         {"{hp:}", "2.5"},
         {"{name:F2}", "Ann"},
         {"{on:F2}", "True"},
+        {"{day:yyyyMMdd HHmm}", "20240102 0304"},
+        {"{day:H:mm}", ""},  // the last colon splits: name "day:H", not present
         {"}{lv}}", "}3}"},
         {"", ""},
     };
     for (const auto& [text, expect] : cases) EXPECT_EQ(SystemExtend::StrFormatReplace(text, replace), expect) << text;
     EXPECT_EQ(SystemExtend::StrFormatReplace("{lv}", SystemExtend::Replacer()), "{lv}");
     EXPECT_EQ(SystemExtend::StrFormatReplace(std::optional<std::string>(), replace), std::nullopt);
+}
+
+TEST(SystemExtend, Cast) {
+    using corelib::Value;
+    EXPECT_EQ(SystemExtend::Cast<int32_t>(Value()), 0);
+    EXPECT_EQ(SystemExtend::Cast<int32_t>(Value(), 7), 7);
+    EXPECT_EQ(SystemExtend::Cast<int32_t>(Value("42")), 42);
+    EXPECT_EQ(SystemExtend::Cast<int32_t>(Value("x"), -1), -1);
+    EXPECT_EQ(SystemExtend::Cast<int32_t>(Value(2.5)), 2);  // rounds half to even
+    EXPECT_EQ(SystemExtend::Cast<int32_t>(Value(int64_t{1} << 40), 9), 9);
+    EXPECT_EQ(SystemExtend::Cast<double>(Value(int32_t{3})), 3.0);
+    EXPECT_EQ(SystemExtend::Cast<std::string>(Value(int32_t{5})), "5");
+    EXPECT_TRUE(SystemExtend::Cast<bool>(Value("true")));
 }
 
 TEST(SystemExtend, PathNorm) {
