@@ -90,7 +90,6 @@ int NumberToNumber(lua_State* L) { return Guarded(L, NumberToNumberBody); }
 LuaState::LuaState() : RawState(true) {
     OpenLibs();
     PreloadNativeModules(L());
-    valueTypeClasses_.assign(kValueTypeCount, LUA_NOREF);
 
     // Classes of the runtime's own objects, unnamed until a binding opens them by name.
     frames_.push_back(Frame{LUA_NOREF, nullptr, nullptr});
@@ -103,6 +102,8 @@ LuaState::LuaState() : RawState(true) {
     ClassInfo* number = anonymous("NumberBox", typeid(BoxedNumber));
     ClassInfo* array = anonymous("Array", typeid(NativeArray));
     array->indexGet = ArrayGet;
+    Context()->AddFallbackClass(
+        [](const corelib::Object& o) { return dynamic_cast<const NativeArray*>(&o) != nullptr; }, array);
     array->indexSet = ArraySet;
     for (ClassInfo* c : {number, array}) {
         frames_.push_back(Frame{c->classRef, c, nullptr});
@@ -154,19 +155,14 @@ void LuaState::CacheBootstrap() {
     for (int t = 1; t < kValueTypeCount; ++t) {
         if (!names[t]) continue;
         Context()->SetValueTypeName(t, names[t]);
-        valueTypeClasses_[t] = GlobalRef(L, names[t]);
+        Context()->SetValueTypeClass(t, GlobalRef(L, names[t]));
     }
     Context()->SetValueTypeName(static_cast<int>(ValueType::Int64), "Int64");
     Context()->SetValueTypeName(static_cast<int>(ValueType::UInt64), "UInt64");
     PushGlobalPath("Rect.New");
-    rectNew_ = lua_isfunction(L, -1) ? luaL_ref(L, LUA_REGISTRYINDEX) : LUA_NOREF;
+    Context()->rectNewRef = lua_isfunction(L, -1) ? luaL_ref(L, LUA_REGISTRYINDEX) : LUA_NOREF;
     PushGlobalPath("Rect.Get");
-    rectGet_ = lua_isfunction(L, -1) ? luaL_ref(L, LUA_REGISTRYINDEX) : LUA_NOREF;
-}
-
-int LuaState::ValueTypeClassRef(int type) const noexcept {
-    if (type < 0 || type >= static_cast<int>(valueTypeClasses_.size())) return LUA_NOREF;
-    return valueTypeClasses_[type];
+    Context()->rectGetRef = lua_isfunction(L, -1) ? luaL_ref(L, LUA_REGISTRYINDEX) : LUA_NOREF;
 }
 
 void LuaState::Dispose() {

@@ -152,10 +152,8 @@ public:
     void ReleaseRef(int ref) { luaL_unref(CheckedL(), LUA_REGISTRYINDEX, ref); }
 
     // Registry refs of the bootstrap's Rect.New / Rect.Get (LUA_NOREF before Start()).
-    int RectNewRef() const noexcept { return rectNew_; }
-    int RectGetRef() const noexcept { return rectGet_; }
-    // Registry ref of the Lua class table of value type `type` (LUA_NOREF when unknown).
-    int ValueTypeClassRef(int type) const noexcept;
+    int RectNewRef() const noexcept { return Context() ? Context()->rectNewRef : LUA_NOREF; }
+    int RectGetRef() const noexcept { return Context() ? Context()->rectGetRef : LUA_NOREF; }
 
     // The native main thread; throws when the state is disposed.
     lua_State* CheckedL() const;
@@ -187,9 +185,6 @@ private:
     int updateRef_ = LUA_NOREF;
     int lateUpdateRef_ = LUA_NOREF;
     int fixedUpdateRef_ = LUA_NOREF;
-    int rectNew_ = LUA_NOREF;
-    int rectGet_ = LUA_NOREF;
-    std::vector<int> valueTypeClasses_;
 };
 
 }  // namespace luart

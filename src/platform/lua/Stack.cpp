@@ -205,7 +205,7 @@ void PushObject(lua_State* L, corelib::Object* obj, std::type_index staticType) 
         return;
     }
     StateContext& ctx = StateContext::Require(L);
-    ctx.Translator().Push(L, obj, ctx.ClassFor(typeid(*obj), staticType));
+    ctx.Translator().Push(L, obj, ctx.ClassFor(*obj, staticType));
 }
 
 void PushObject(lua_State* L, const std::shared_ptr<corelib::Object>& obj, std::type_index staticType) {
@@ -214,7 +214,7 @@ void PushObject(lua_State* L, const std::shared_ptr<corelib::Object>& obj, std::
         return;
     }
     StateContext& ctx = StateContext::Require(L);
-    ctx.Translator().Push(L, obj, ctx.ClassFor(typeid(*obj), staticType));
+    ctx.Translator().Push(L, obj, ctx.ClassFor(*obj, staticType));
 }
 
 void PushRef(lua_State* L, const LuaRef* ref) {

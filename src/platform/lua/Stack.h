@@ -11,10 +11,12 @@
 #include <typeindex>
 
 #include "platform/corelib/Object.h"
+#include "platform/corelib/Value.h"
 #include "platform/lua/LuaApi.h"
 #include "platform/lua/LuaRef.h"
 #include "platform/lua/NativeTypes.h"
 #include "platform/lua/StateContext.h"
+#include "platform/lua/ValueTypes.h"
 
 namespace luart {
 
@@ -115,6 +117,10 @@ inline void Push(lua_State* L, T v) {
         lua_pushnumber(L, static_cast<lua_Number>(v));
     }
 }
+
+// The general push of a boxed value (see Convert.h).
+void PushValue(lua_State* L, const corelib::Value& v);
+inline void Push(lua_State* L, const corelib::Value& v) { PushValue(L, v); }
 
 // A native object as userdata of its class (nil for null and destroyed engine objects).
 void PushObject(lua_State* L, corelib::Object* obj, std::type_index staticType = typeid(corelib::Object));

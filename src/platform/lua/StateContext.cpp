@@ -290,15 +290,24 @@ const ClassInfo* StateContext::FindClassByName(const std::string& name) const {
     return nullptr;
 }
 
-const ClassInfo* StateContext::ClassFor(std::type_index dyn, std::type_index stat) {
+const ClassInfo* StateContext::ClassFor(const corelib::Object& obj, std::type_index stat) {
+    std::type_index dyn = typeid(obj);
     auto hit = pushCache_.find(dyn);
     if (hit != pushCache_.end()) return hit->second;
-    if (const ClassInfo* cls = FindClass(dyn)) {
+    const ClassInfo* cls = FindClass(dyn);
+    for (auto it = fallbacks_.begin(); !cls && it != fallbacks_.end(); ++it)
+        if (it->first(obj)) cls = it->second;
+    if (cls) {
         pushCache_.emplace(dyn, cls);
         return cls;
     }
-    const ClassInfo* cls = FindClass(stat);
+    cls = FindClass(stat);
     return cls ? cls : root_;
+}
+
+void StateContext::AddFallbackClass(bool (*accepts)(const corelib::Object&), const ClassInfo* cls) {
+    fallbacks_.emplace_back(accepts, cls);
+    pushCache_.clear();
 }
 
 EnumInfo* StateContext::FindEnum(std::type_index type) {
@@ -313,6 +322,17 @@ EnumInfo& StateContext::AddEnum(std::type_index type, const std::string& name, c
     slot->type = type;
     slot->cls = cls;
     return *slot;
+}
+
+int StateContext::ValueTypeClass(int type) const noexcept {
+    if (type < 0 || type >= static_cast<int>(valueTypeClasses_.size())) return LUA_NOREF;
+    return valueTypeClasses_[type];
+}
+
+void StateContext::SetValueTypeClass(int type, int ref) {
+    if (type < 0) return;
+    if (type >= static_cast<int>(valueTypeClasses_.size())) valueTypeClasses_.resize(type + 1, LUA_NOREF);
+    valueTypeClasses_[type] = ref;
 }
 
 const std::string& StateContext::ValueTypeName(int type) const {

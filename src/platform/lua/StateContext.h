@@ -77,9 +77,11 @@ public:
                            bool isStatic);
     const ClassInfo* FindClass(std::type_index type) const;
     const ClassInfo* FindClassByName(const std::string& name) const;
-    // The class to push an object of dynamic type `dyn` known as `stat` with: the class of
-    // `dyn`, else of `stat`, else the root object class.
-    const ClassInfo* ClassFor(std::type_index dyn, std::type_index stat);
+    // The class to push `obj` (known as `stat`) with: the class of its dynamic type, else of
+    // `stat`, else the first fallback class that accepts it, else the root object class.
+    const ClassInfo* ClassFor(const corelib::Object& obj, std::type_index stat);
+    // A class for objects whose own types are not registered (e.g. every native array).
+    void AddFallbackClass(bool (*accepts)(const corelib::Object&), const ClassInfo* cls);
     const ClassInfo* RootClass() const noexcept { return root_; }
     void SetRootClass(const ClassInfo* root) { root_ = root; }
 
@@ -98,6 +100,12 @@ public:
     // Names of the value types by number ("" when unnamed); the host may patch them.
     const std::string& ValueTypeName(int type) const;
     void SetValueTypeName(int type, std::string name);
+
+    // Registry refs of the bootstrap's value-type class tables and of Rect.New / Rect.Get.
+    int ValueTypeClass(int type) const noexcept;
+    void SetValueTypeClass(int type, int ref);
+    int rectNewRef = LUA_NOREF;
+    int rectGetRef = LUA_NOREF;
 
     // Releases queued registry references and objects of collected userdata (at most `max`
     // objects); returns the number of objects released.
@@ -118,11 +126,13 @@ private:
     std::deque<ClassInfo> classes_;
     std::unordered_map<std::type_index, const ClassInfo*> byType_;
     std::unordered_map<std::type_index, const ClassInfo*> pushCache_;
+    std::vector<std::pair<bool (*)(const corelib::Object&), const ClassInfo*>> fallbacks_;
     const ClassInfo* root_ = nullptr;
     int tracebackRef_ = LUA_NOREF;
     int eqRef_ = LUA_NOREF;
     int fnRefs_ = LUA_NOREF;  // function -> registry ref
     std::vector<std::string> valueTypeNames_;
+    std::vector<int> valueTypeClasses_;
     std::unordered_map<std::type_index, std::unique_ptr<EnumInfo>> enums_;
 };
 
