@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/corelib/Exceptions.h"
+#include "platform/corelib/Type.h"
+#include "util/TypeUtil.h"
+
+using corelib::Type;
+using vask::util::TypeUtil;
+
+namespace {
+
+// One type per module; "Dup.Same" lives in two searched modules. The modules load in this
+// order: Ostrel.Battle, Game, Torvex, Other, Ostrel.Extra, Vask.
+struct BattleUnit {};
+struct BattleDup {};
+struct GameHero {};
+struct GameDup {};
+struct EngineWidget {};
+struct OtherThing {};
+struct ExtraSkill {};
+struct FrameworkHelper {};
+
+const bool kRegistered = [] {
+    Type::Register<BattleUnit>("Ostrel.Unit", "Ostrel.Battle").Done();
+    Type::Register<BattleDup>("Dup.Same", "Ostrel.Battle").Done();
+    Type::Register<GameHero>("Game.Hero", "Game").Done();
+    Type::Register<GameDup>("Dup.Same", "Game").Done();
+    Type::Register<EngineWidget>("Torvex.Widget", "Torvex").Done();
+    Type::Register<OtherThing>("Other.Thing", "Other").Done();
+    Type::Register<ExtraSkill>("Ostrel.Skill", "Ostrel.Extra").Done();
+    Type::Register<FrameworkHelper>("Vask.Util.Helper", "Vask").Done();
+    return true;
+}();
+
+std::vector<std::string> ListNames() {
+    std::vector<std::string> out;
+    for (const auto* m : TypeUtil::ComAssemblies()) out.push_back(m->Name());
+    return out;
+}
+
+TEST(TypeUtil, SearchListOrderFromLoadedModules) {
+    ASSERT_TRUE(kRegistered);
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"Game", "Torvex", "Ostrel.Battle", "Ostrel.Extra"}));
+    EXPECT_EQ(TypeUtil::GetComAssembly(),
+              (std::vector<std::string>{"Vask", "Ostrel.Battle", "Game", "Torvex", "Ostrel.Extra"}));
+}
+
+TEST(TypeUtil, GetTypeByName) {
+    ASSERT_TRUE(kRegistered);
+    const struct {
+        const char* name;
+        const Type* expect;  // nullptr: not found
+    } cases[] = {
+        {"Vask.Util.Helper", &Type::Of<FrameworkHelper>()},     // the framework's own module
+        {"Game.Hero", &Type::Of<GameHero>()},                   // searched modules
+        {"Torvex.Widget", &Type::Of<EngineWidget>()},
+        {"Ostrel.Skill", &Type::Of<ExtraSkill>()},
+        {"Dup.Same", &Type::Of<GameDup>()},                     // the game's module comes first
+        {"Other.Thing", nullptr},                           // not a searched module
+        {"Other.Thing, Other", &Type::Of<OtherThing>()},        // named module
+        {"Game.Hero, Other", nullptr},                      // a comma never searches the list
+        {"Game.Hero, NoSuchModule", nullptr},
+        {"Hero", nullptr},                                  // full names only
+        {"", nullptr},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TypeUtil::GetType(c.name, false), c.expect) << c.name;
+    EXPECT_EQ(TypeUtil::GetType("System.Object"), &Type::ObjectType());  // the class library
+}
+
+TEST(TypeUtil, ThrowsOnlyWhenAsked) {
+    EXPECT_EQ(TypeUtil::GetType("No.Such", false), nullptr);
+    try {
+        TypeUtil::GetType("No.Such", true);
+        ADD_FAILURE() << "no error";
+    } catch (const corelib::TypeLoadException& e) {
+        EXPECT_STREQ(e.what(), "TypeUtil.GetType can not find type by name : No.Such");
+    }
+    EXPECT_NO_THROW(TypeUtil::GetType("Game.Hero", true));
+}
+
+// Changes the shared search list: keep it last.
+TEST(TypeUtil, AddRemoveAndClearModules) {
+    EXPECT_EQ(TypeUtil::GetType("Other.Thing"), nullptr);
+    TypeUtil::AddComAssembly("Other");
+    EXPECT_EQ(TypeUtil::GetType("Other.Thing"), &Type::Of<OtherThing>());
+    TypeUtil::AddComAssembly("Other");  // already known: nothing
+    TypeUtil::AddComAssembly("");
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"Game", "Torvex", "Ostrel.Battle", "Ostrel.Extra", "Other"}));
+    EXPECT_EQ(TypeUtil::GetComAssembly().back(), "Other");
+
+    EXPECT_FALSE(TypeUtil::RemoveComAssembly(""));
+    EXPECT_FALSE(TypeUtil::RemoveComAssembly("NoSuchModule"));
+    EXPECT_FALSE(TypeUtil::RemoveComAssembly("Vask"));  // in the set, never in the list
+    EXPECT_TRUE(TypeUtil::RemoveComAssembly("Game"));
+    EXPECT_FALSE(TypeUtil::RemoveComAssembly("Game"));
+    EXPECT_EQ(TypeUtil::GetType("Game.Hero"), nullptr);
+    EXPECT_EQ(TypeUtil::GetType("Dup.Same"), &Type::Of<BattleDup>());
+
+    const std::vector<std::string> names = {"Game", "", "Torvex"};
+    TypeUtil::AddComAssembly(names);  // Torvex is known; Game joins again at the end
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"Torvex", "Ostrel.Battle", "Ostrel.Extra", "Other", "Game"}));
+
+    TypeUtil::ClearComAssembly();
+    EXPECT_TRUE(TypeUtil::ComAssemblies().empty());
+    EXPECT_EQ(TypeUtil::GetComAssembly(), std::vector<std::string>{"Vask"});
+    EXPECT_EQ(TypeUtil::GetType("Game.Hero"), nullptr);
+    EXPECT_EQ(TypeUtil::GetType("Vask.Util.Helper"), &Type::Of<FrameworkHelper>());
+    EXPECT_EQ(TypeUtil::GetType("Game.Hero, Game"), &Type::Of<GameHero>());
+}
+
+}  // namespace
