@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "platform/corelib/Type.h"
 
@@ -565,4 +566,33 @@ TEST(Type, UnregisteredTypeIsAnError) {
     struct Unknown {};
     EXPECT_EQ(Type::TryOf<Unknown>(), nullptr);
     EXPECT_THROW(Type::Of<Unknown>(), InvalidOperationException);
+}
+
+namespace {
+struct Lazy : Object {
+    int32_t a = 1, b = 2, c = 3;
+    static const Type& StaticType() {
+        static const Type& t = Type::Register<Lazy>("Fx.Lazy", "FxTypes")
+                                   .Field("a", &Lazy::a)
+                                   .Field("b", &Lazy::b)
+                                   .Field("c", &Lazy::c)
+                                   .Constructor<>()
+                                   .Done();
+        return t;
+    }
+    const Type* GetType() const noexcept override { return &StaticType(); }
+};
+}  // namespace
+
+TEST(Type, FirstUseFromSeveralThreadsSeesTheWholeType) {
+    std::vector<std::thread> threads;
+    std::atomic<int> complete{0};
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            const Type& t = Type::Of<Lazy>();
+            const Type* found = Type::Find("Fx.Lazy");
+            if (found == &t && t.GetField("c") && t.CreateInstance().Kind() == ValueKind::Object) ++complete;
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(complete.load(), 4);
 }

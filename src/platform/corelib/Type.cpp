@@ -33,6 +33,7 @@ public:
         t->name_ = dot == std::string::npos ? fullName : fullName.substr(dot + 1);
         t->fullName_ = std::move(fullName);
         t->module_ = &module;
+        t->ready_ = true;
         module.types_.push_back(t.get());
         types.push_back(std::move(t));
         return *types.back();
@@ -183,6 +184,8 @@ Type& Type::Create(std::string fullName, std::string_view moduleName, std::type_
     Module& m = r.LoadModule(moduleName, {});
     if (r.byCpp.count(cppType)) throw InvalidOperationException("Type registered twice: " + fullName);
     Type& t = r.NewType(std::move(fullName), m);
+    t.ready_ = false;
+    t.builder_ = std::this_thread::get_id();
     r.byCpp.emplace(cppType, &t);
     return t;
 }
@@ -191,10 +194,16 @@ const Type* Type::Lookup(std::type_index cppType) {
     auto& r = TypeRegistry::Get();
     std::lock_guard lock(r.mutex);
     auto it = r.byCpp.find(cppType);
-    return it == r.byCpp.end() ? nullptr : it->second;
+    if (it == r.byCpp.end()) return nullptr;
+    const Type* t = it->second;
+    return t->VisibleHere() ? t : nullptr;
 }
 
 void Type::Finish() {
+    struct Ready {
+        Type* t;
+        ~Ready() { t->ready_ = true; }
+    } ready{this};
     if (base_) {
         flags_ = flags_ | (base_->flags_ & (TypeFlags::EngineObject | TypeFlags::Component | TypeFlags::SceneObject));
         if (!list_.length && base_->list_.length && !IsArray()) {
@@ -270,14 +279,14 @@ std::vector<const Type*> Module::Types() const {
 const Type* Module::FindType(std::string_view fullName) const {
     std::lock_guard lock(TypeRegistry::Get().mutex);
     for (const Type* t : types_)
-        if (t->FullName() == fullName) return t;
+        if (t->FullName() == fullName && t->VisibleHere()) return t;
     return nullptr;
 }
 
 const Type* Module::FindTypeByName(std::string_view shortName) const {
     std::lock_guard lock(TypeRegistry::Get().mutex);
     for (const Type* t : types_)
-        if (t->Name() == shortName) return t;
+        if (t->Name() == shortName && t->VisibleHere()) return t;
     return nullptr;
 }
 

@@ -13,7 +13,9 @@
 
 #include <functional>
 #include <memory>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <span>
 #include <string>
 #include <string_view>
@@ -247,7 +249,9 @@ private:
     template <typename T>
     friend class TypeBuilder;
     friend class TypeRegistry;
+    friend class Module;
     Type() = default;
+    bool VisibleHere() const { return ready_ || builder_ == std::this_thread::get_id(); }
 
     static Type& Create(std::string fullName, std::string_view moduleName, std::type_index cppType);
     static const Type* Lookup(std::type_index cppType);
@@ -275,6 +279,9 @@ private:
     std::function<std::string(const void*)> structText_;
     std::function<Value()> defaultValue_;
     mutable const Type* arrayType_ = nullptr;
+    // Until Done(), only the registering thread finds the type through Of<T>().
+    std::atomic<bool> ready_{false};
+    std::thread::id builder_;
 };
 
 // A code module: a named group of types in registration order.
