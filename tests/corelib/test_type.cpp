@@ -21,12 +21,15 @@ const Type& StaticTypeOf(const Color*) {
 struct Point {
     float x = 0, y = 0;
     bool operator==(const Point&) const = default;
+    float Sum() const { return x + y; }
+    void SetSum(float s) { x = s - y; }
 };
 const Type& StaticTypeOf(const Point*) {
     static const Type& t = Type::Register<Point>("Fx.Point", "FxTypes")
                                .Field("x", &Point::x)
                                .Field("y", &Point::y)
                                .Constructor<float, float>()
+                               .Property("sum", &Point::Sum, &Point::SetSum)
                                .Done();
     return t;
 }
@@ -371,6 +374,12 @@ TEST(Type, StructMembersWorkOnACopy) {
     EXPECT_EQ(obj->mPos.x, 1.0f);  // the write stayed in the copy
 
     pos.SetValue(target, p);  // storing the copy back reaches the owner
+    EXPECT_EQ(obj->mPos.x, 9.0f);
+
+    const PropertyInfo& sum = *Type::Of<fx::Point>().GetProperty("sum");
+    EXPECT_EQ(sum.GetValue(p), Value(11.0f));
+    sum.SetValue(p, Value(20));  // int widens to float; the struct value itself changes
+    EXPECT_EQ(p.As<fx::Point>(), (fx::Point{18, 2}));
     EXPECT_EQ(obj->mPos.x, 9.0f);
 
     EXPECT_EQ(Type::Of<fx::Point>().CreateInstance(), Value::FromStruct(Type::Of<fx::Point>(), fx::Point{}));

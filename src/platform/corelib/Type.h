@@ -711,10 +711,22 @@ public:
         auto get = detail::MakeInvoker<T>(raw, getter);
         p->getter = [get](const Value& target, std::span<const Value>) { return get(target, {}); };
         if constexpr (!std::is_same_v<S, std::nullptr_t>) {
-            auto set = detail::MakeInvoker<T>(raw, setter);
-            p->setter = [set](Value& target, const Value& v, std::span<const Value>) {
-                set(target, std::span<const Value>(&v, 1));
-            };
+            using ST = detail::FnTraits<S>;
+            static_assert(std::tuple_size_v<typename ST::Args> == 1, "a property setter takes one argument");
+            if constexpr (ST::isMember && detail::StructType<T>) {
+                // A struct property writes into the value it was given.
+                p->setter = [raw, setter](Value& target, const Value& v, std::span<const Value>) {
+                    auto hold = detail::HoldTarget<T>(*raw, target);
+                    using A = detail::Plain<std::tuple_element_t<0, typename ST::Args>>;
+                    ((*hold).*setter)(ValueTraits<A>::From(v));
+                    target = Value::FromStruct(*raw->declaringType, *hold);
+                };
+            } else {
+                auto set = detail::MakeInvoker<T>(raw, setter);
+                p->setter = [set](Value& target, const Value& v, std::span<const Value>) {
+                    set(target, std::span<const Value>(&v, 1));
+                };
+            }
         }
         type_->properties_.push_back(std::move(p));
         return *this;
