@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "platform/corelib/Exceptions.h"
+#include "platform/engine/Log.h"
 
 namespace vask::util::detail {
 namespace {
@@ -67,8 +68,6 @@ std::string ReadListFile(const std::string& path, std::uint8_t typeCode, std::ui
     return data.substr(kHeaderSize);
 }
 
-void LogListFailure(const std::exception& e) {
-    (void)e;  // logged once the logger hook is in place
-}
+void LogListFailure(const std::exception& e) { torvex::EngineLog::Info(e.what()); }
 
 }  // namespace vask::util::detail

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/corelib/Delegate.h"
 #include "platform/corelib/Value.h"
 
 namespace vask::util {
@@ -38,6 +39,13 @@ public:
     template <typename T>
     static T Cast(const corelib::Value& obj) {
         return Cast<T>(obj, T{});
+    }
+
+    // False for none; true for a class-level function; otherwise true while the callback's
+    // owner exists and is not a destroyed engine object.
+    template <typename Sig>
+    static bool IsAvailable(const corelib::Delegate<Sig>& d) {
+        return d.IsAvailable();
     }
 
     // The number as a Chinese numeral ("零", "十五", "一百零一", "负二十一亿…").

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -187,6 +188,27 @@ TEST(SystemExtend, Cast) {
     EXPECT_EQ(SystemExtend::Cast<double>(Value(int32_t{3})), 3.0);
     EXPECT_EQ(SystemExtend::Cast<std::string>(Value(int32_t{5})), "5");
     EXPECT_TRUE(SystemExtend::Cast<bool>(Value("true")));
+}
+
+struct Owner : corelib::Object {
+    bool alive = true;
+    bool IsAlive() const noexcept override { return alive; }
+    int Answer() { return 42; }
+};
+int FreeAnswer() { return 7; }
+
+TEST(SystemExtend, IsAvailable) {
+    using D = corelib::Delegate<int()>;
+    EXPECT_FALSE(SystemExtend::IsAvailable(D()));
+    EXPECT_TRUE(SystemExtend::IsAvailable(D(&FreeAnswer)));
+    auto owner = std::make_shared<Owner>();
+    const D bound = D::Bind(owner, &Owner::Answer);
+    EXPECT_TRUE(SystemExtend::IsAvailable(bound));
+    owner->alive = false;  // destroyed, still held
+    EXPECT_FALSE(SystemExtend::IsAvailable(bound));
+    owner->alive = true;
+    owner.reset();
+    EXPECT_FALSE(SystemExtend::IsAvailable(bound));
 }
 
 TEST(SystemExtend, PathNorm) {

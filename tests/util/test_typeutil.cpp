@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/corelib/Exceptions.h"
 #include "platform/corelib/Type.h"
+#include "util/ReflectHelper.h"
 #include "util/TypeUtil.h"
+#include "util/VLogger.h"
 
 using corelib::Type;
 using vask::util::TypeUtil;
@@ -21,7 +24,14 @@ struct GameDup {};
 struct EngineWidget {};
 struct OtherThing {};
 struct ExtraSkill {};
-struct FrameworkHelper {};
+struct FrameworkHelper {
+    int32_t mCount = 0;
+    static int32_t sTotal;
+    static int32_t Twice(int32_t v) { return v * 2; }
+    static std::string Secret() { return "hidden"; }
+    static int32_t Fail() { throw corelib::InvalidOperationException("broken"); }
+};
+int32_t FrameworkHelper::sTotal = 0;
 
 const bool kRegistered = [] {
     Type::Register<BattleUnit>("Ostrel.Unit", "Ostrel.Battle").Done();
@@ -31,7 +41,13 @@ const bool kRegistered = [] {
     Type::Register<EngineWidget>("Torvex.Widget", "Torvex").Done();
     Type::Register<OtherThing>("Other.Thing", "Other").Done();
     Type::Register<ExtraSkill>("Ostrel.Skill", "Ostrel.Extra").Done();
-    Type::Register<FrameworkHelper>("Vask.Util.Helper", "Vask").Done();
+    Type::Register<FrameworkHelper>("Vask.Util.Helper", "Vask")
+        .Field("mCount", &FrameworkHelper::mCount, corelib::Visibility::Private)
+        .StaticField("sTotal", &FrameworkHelper::sTotal)
+        .Method("Twice", &FrameworkHelper::Twice)
+        .Method("Secret", &FrameworkHelper::Secret, corelib::Visibility::Private)
+        .Method("Fail", &FrameworkHelper::Fail)
+        .Done();
     return true;
 }();
 
@@ -79,6 +95,43 @@ TEST(TypeUtil, ThrowsOnlyWhenAsked) {
         EXPECT_STREQ(e.what(), "TypeUtil.GetType can not find type by name : No.Such");
     }
     EXPECT_NO_THROW(TypeUtil::GetType("Game.Hero", true));
+}
+
+struct CapturingLogger : vask::util::IVLogger {
+    std::vector<std::string> errors;
+    void Log(std::string_view) override {}
+    void LogError(std::string_view m) override { errors.emplace_back(m); }
+};
+
+TEST(ReflectHelper, CallStaticByTypeAndName) {
+    using vask::reflection::ReflectHelper;
+    auto logger = std::make_shared<CapturingLogger>();
+    vask::util::VLogger::SetLogger(logger);
+    const corelib::Value three[] = {corelib::Value(int32_t{3})};
+    EXPECT_EQ(ReflectHelper::CallStatic("Vask.Util.Helper", "Twice", three).ToInt32(), 6);
+    EXPECT_EQ(ReflectHelper::CallStatic(&Type::Of<FrameworkHelper>(), "Secret").ToStringValue(), "hidden");
+    EXPECT_EQ(ReflectHelper::CallStatic("Game.Hero, Game", "Twice", three).IsNone(), true);  // no such method
+    ASSERT_EQ(logger->errors.size(), 1u);
+    EXPECT_TRUE(ReflectHelper::CallStatic("Vask.Util.Helper", "Fail").IsNone());
+    ASSERT_EQ(logger->errors.size(), 2u);
+    EXPECT_NE(logger->errors[1].find("broken"), std::string::npos);
+    // A type that is not found gives none without a message; so does an absent type.
+    EXPECT_TRUE(ReflectHelper::CallStatic("No.Such", "Twice", three).IsNone());
+    EXPECT_TRUE(ReflectHelper::CallStatic("Game.Hero", "Twice", three).IsNone());  // not the utility library's
+    EXPECT_TRUE(ReflectHelper::CallStatic(static_cast<const Type*>(nullptr), "Twice", three).IsNone());
+    EXPECT_EQ(logger->errors.size(), 2u);
+    vask::util::VLogger::SetLogger(nullptr);
+}
+
+TEST(ReflectionExtensions, GetTypeFieldFindsAnyField) {
+    using vask::reflection::ReflectionExtensions;
+    const Type& t = Type::Of<FrameworkHelper>();
+    ASSERT_NE(ReflectionExtensions::GetTypeField(&t, "mCount"), nullptr);  // private instance field
+    ASSERT_NE(ReflectionExtensions::GetTypeField(&t, "sTotal"), nullptr);  // static field
+    EXPECT_EQ(ReflectionExtensions::GetTypeField(&t, "nope"), nullptr);
+    EXPECT_EQ(ReflectionExtensions::GetTypeField(nullptr, "mCount"), nullptr);
+    const auto key = ReflectionExtensions::GetDelegateMethod(corelib::Delegate<int32_t(int32_t)>(&FrameworkHelper::Twice));
+    EXPECT_EQ(key, corelib::Delegate<int32_t(int32_t)>(&FrameworkHelper::Twice).Key());
 }
 
 // Changes the shared search list: keep it last.
