@@ -1,0 +1,356 @@
+#include "util/JsonTable.h"
+
+#include <functional>
+
+#include "platform/corelib/Exceptions.h"
+#include "platform/corelib/Parse.h"
+#include "platform/corelib/Text.h"
+#include "util/HashHelpers.h"
+#include "util/StringUtil.h"
+
+namespace vask::json {
+
+namespace {
+
+const std::optional<std::string> kNoText;
+
+int32_t NameHash(std::string_view name) {
+    return static_cast<int32_t>(std::hash<std::string_view>{}(name) & 0x7FFFFFFFu);
+}
+
+void AppendQuoted(std::string& sb, std::string_view text) {
+    sb.push_back('"');
+    sb += util::StringUtil::Escape(text);
+    sb.push_back('"');
+}
+
+}  // namespace
+
+// --- JsonNode ----------------------------------------------------------------------------
+
+const std::optional<std::string>& JsonNode::value() const { return kNoText; }
+
+int32_t JsonNode::intValue() const {
+    const auto& v = value();
+    if (!v || v->empty()) return 0;
+    int32_t result = 0;
+    return corelib::TryParseInt32(*v, result) ? result : 0;
+}
+
+JsonNodePtr JsonNode::operator[](int32_t) const { return nullptr; }
+
+void JsonNode::ToJson(std::string& sb) const {
+    if (const auto& v = value()) sb += *v;
+}
+
+std::string JsonNode::ToJson() const {
+    std::string sb;
+    sb.reserve(256);
+    ToJson(sb);
+    return sb;
+}
+
+std::optional<std::string> JsonNode::ToText(const JsonNode* node) {
+    return node ? node->value() : std::nullopt;
+}
+
+int32_t JsonNode::ToInt(const JsonNode* node) { return node ? node->intValue() : 0; }
+
+void JsonTable::Value::ToJson(std::string& sb) const {
+    if (!mVal) return;
+    if (mIsStr) {
+        AppendQuoted(sb, *mVal);
+    } else {
+        sb += *mVal;
+    }
+}
+
+// --- JsonTable: construction and destruction -----------------------------------------------
+
+JsonTable::JsonTable(int32_t arrSize, int32_t tbSize) {
+    if (arrSize > 0) mArray.reserve(static_cast<size_t>(arrSize));
+    if (tbSize > 0) ResizeTable(util::HashHelpers::GetPrime(tbSize));
+}
+
+JsonTable::JsonTable(std::string_view json) { Parse(json); }
+
+JsonTable::~JsonTable() {
+    // Release nested tables with a work list, so deep nesting cannot exhaust the stack.
+    std::vector<JsonNodePtr> pending;
+    auto take = [&pending](JsonTable& t) {
+        for (auto& n : t.mArray)
+            if (n && n.use_count() == 1 && n->AsTable()) pending.push_back(std::move(n));
+        for (auto& e : t.mTable)
+            if (e.value && e.value.use_count() == 1 && e.value->AsTable()) pending.push_back(std::move(e.value));
+    };
+    take(*this);
+    while (!pending.empty()) {
+        JsonNodePtr node = std::move(pending.back());
+        pending.pop_back();
+        take(*static_cast<JsonTable*>(const_cast<JsonTable*>(node->AsTable())));
+    }
+}
+
+// --- Array part ----------------------------------------------------------------------------
+
+JsonNodePtr JsonTable::operator[](int32_t index) const {
+    if (index < 0 || index >= ArrayCount()) return nullptr;
+    return mArray[static_cast<size_t>(index)];
+}
+
+void JsonTable::Add(JsonNodePtr val) {
+    if (!val) return;
+    if (mArray.size() == mArray.capacity()) ResizeArray(ArrayCount() + 1);
+    mArray.push_back(std::move(val));
+}
+
+void JsonTable::Add(const corelib::Value& val) {
+    if (val.IsNone()) return;
+    if (auto node = std::dynamic_pointer_cast<JsonNode>(val.AsObject())) {
+        Add(std::move(node));
+        return;
+    }
+    const std::string* s = val.StringPtr();
+    Add(std::make_shared<Value>(false, s ? *s : val.ToStringValue()));
+}
+
+void JsonTable::ResizeArray(int32_t min) {
+    const auto capacity = static_cast<int64_t>(mArray.capacity());
+    if (capacity == 0) {
+        mArray.reserve(static_cast<size_t>(std::max(min, 4)));
+        return;
+    }
+    if (capacity >= min) return;
+    int64_t grown = capacity * 2;
+    if (grown >= 0x7FEFFFFF) grown = 0x7FEFFFFF;
+    if (grown < min) grown = min;
+    mArray.reserve(static_cast<size_t>(grown));
+}
+
+// --- Named part ----------------------------------------------------------------------------
+
+int32_t JsonTable::FindSlot(std::string_view name, int32_t hash) const {
+    if (mBuckets.empty()) return -1;
+    const size_t b = static_cast<size_t>(hash) % mBuckets.size();
+    for (int32_t i = mBuckets[b] - 1; i >= 0; i = mTable[static_cast<size_t>(i)].next) {
+        const Node& n = mTable[static_cast<size_t>(i)];
+        if (n.hash == hash && n.name == name) return i;
+    }
+    return -1;
+}
+
+JsonNodePtr JsonTable::FindValue(std::string_view name) const {
+    const int32_t slot = FindSlot(name, NameHash(name));
+    return slot < 0 ? nullptr : mTable[static_cast<size_t>(slot)].value;
+}
+
+std::optional<std::string> JsonTable::GetString(std::string_view name) const {
+    const auto node = FindValue(name);
+    return node ? node->value() : std::nullopt;
+}
+
+int32_t JsonTable::GetInt(std::string_view name) const {
+    const auto node = FindValue(name);
+    return node ? node->intValue() : 0;
+}
+
+void JsonTable::Insert(std::string_view name, JsonNodePtr value, bool add) {
+    if (mTable.empty()) ResizeTable(util::HashHelpers::GetMinPrime());
+    const int32_t hash = NameHash(name);
+    const int32_t found = FindSlot(name, hash);
+    if (found >= 0) {
+        if (add) throw corelib::ArgumentException("Argument_AddingDuplicate");
+        mTable[static_cast<size_t>(found)].value = std::move(value);
+        return;
+    }
+    if (mLastIdx == SlotCount()) {
+        ResizeTable(util::HashHelpers::ExpandPrime(SlotCount()));
+        if (mLastIdx == SlotCount())
+            throw corelib::InvalidOperationException("json table is full, can not insert name - value");
+    }
+    const size_t b = static_cast<size_t>(hash) % mBuckets.size();
+    const int32_t slot = mLastIdx++;
+    Node& n = mTable[static_cast<size_t>(slot)];
+    n.hash = hash;
+    n.next = mBuckets[b] - 1;
+    n.name.assign(name);
+    n.value = std::move(value);
+    mBuckets[b] = slot + 1;
+    ++mTbCount;
+}
+
+void JsonTable::ResizeTable(int32_t size) {
+    if (size == SlotCount()) return;
+    if (size < mLastIdx) throw corelib::ArgumentOutOfRangeException("size");
+    mTable.resize(static_cast<size_t>(size));
+    mBuckets.assign(static_cast<size_t>(size), 0);
+    for (int32_t i = 0; i < mLastIdx; ++i) {
+        Node& n = mTable[static_cast<size_t>(i)];
+        const size_t b = static_cast<size_t>(n.hash) % static_cast<size_t>(size);
+        n.next = mBuckets[b] - 1;
+        mBuckets[b] = i + 1;
+    }
+}
+
+// --- Printing ------------------------------------------------------------------------------
+
+void JsonTable::ToJson(std::string& sb) const {
+    // An explicit stack of open tables, so deep nesting cannot exhaust the stack.
+    struct Frame {
+        const JsonTable* table;
+        size_t start;
+        size_t next;  // array elements first, then slots
+    };
+    std::vector<Frame> stack;
+    stack.push_back({this, sb.size(), 0});
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        const JsonTable& t = *f.table;
+        const size_t arr = t.mArray.size();
+        const JsonNode* node = nullptr;
+        if (f.next < arr) {
+            node = t.mArray[f.next].get();
+            sb.push_back(',');
+        } else if (f.next < arr + static_cast<size_t>(t.mLastIdx)) {
+            const Node& e = t.mTable[f.next - arr];
+            sb.push_back(',');
+            AppendQuoted(sb, e.name);
+            sb.push_back(':');
+            node = e.value.get();
+            if (!node) throw corelib::NullReferenceException();
+        } else {
+            if (sb.size() > f.start) {
+                const bool named = t.mTbCount > 0;
+                sb[f.start] = named ? '{' : '[';
+                sb.push_back(named ? '}' : ']');
+            }
+            stack.pop_back();
+            continue;
+        }
+        ++f.next;
+        if (const JsonTable* child = node->AsTable()) {
+            stack.push_back({child, sb.size(), 0});
+        } else {
+            node->ToJson(sb);
+        }
+    }
+}
+
+// --- Parsing -------------------------------------------------------------------------------
+
+void JsonTable::Parse(std::string_view json) {
+    JsonTable* open = nullptr;
+    std::vector<JsonTable*> stack;
+    std::optional<std::string> name;
+    std::optional<std::string> quoted;
+    size_t tokenStart = 0;
+    char quote = 0;
+    bool escape = false;
+    bool sawBackslash = false;
+    bool expectValue = true;
+
+    auto emit = [&](size_t end) {
+        JsonNodePtr v;
+        if (quoted) {
+            v = std::make_shared<Value>(true, std::move(*quoted));
+        } else if (end > tokenStart) {
+            v = std::make_shared<Value>(false, std::string(corelib::TrimView(json.substr(tokenStart, end - tokenStart))));
+        } else if (name) {
+            v = std::make_shared<Value>(false, std::nullopt);
+        } else {
+            return;
+        }
+        if (!open) throw corelib::InvalidOperationException("json table: a value outside any table");
+        if (name) {
+            open->Insert(*name, std::move(v), false);
+        } else {
+            open->Add(std::move(v));
+        }
+    };
+
+    for (size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (quote) {
+            // Bytes of a multi-byte character are never a quote or a backslash; the first one
+            // clears the escape flag as the whole character would.
+            if (escape) {
+                escape = false;
+            } else if (c == '\\') {
+                escape = true;
+                sawBackslash = true;
+            } else if (c == quote) {
+                const std::string_view text = json.substr(tokenStart, i - tokenStart);
+                quoted = sawBackslash ? util::StringUtil::Unescape(text) : std::string(text);
+                quote = 0;
+                tokenStart = i + 1;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"':
+            case '\'':
+                quote = c;
+                sawBackslash = false;
+                tokenStart = i + 1;
+                break;
+            case ',':
+                if (expectValue) {
+                    if (!open) open = this;
+                    emit(i);
+                }
+                name.reset();
+                quoted.reset();
+                expectValue = true;
+                tokenStart = i + 1;
+                break;
+            case ':':
+                if (expectValue && !name) {
+                    if (quoted) {
+                        name = std::move(quoted);
+                    } else if (i > tokenStart) {
+                        name = std::string(corelib::TrimView(json.substr(tokenStart, i - tokenStart)));
+                    }
+                    quoted.reset();
+                    tokenStart = i + 1;
+                }
+                break;
+            case '[':
+            case '{':
+                if (open) {
+                    stack.push_back(open);
+                    auto child = std::make_shared<JsonTable>();
+                    JsonTable* raw = child.get();
+                    if (name) {
+                        open->Insert(*name, std::move(child), false);
+                    } else {
+                        open->Add(std::move(child));
+                    }
+                    open = raw;
+                } else {
+                    open = this;
+                }
+                name.reset();
+                quoted.reset();
+                tokenStart = i + 1;
+                break;
+            case ']':
+            case '}':
+                if (expectValue) emit(i);
+                if (stack.empty()) {
+                    open = nullptr;
+                } else {
+                    open = stack.back();
+                    stack.pop_back();
+                }
+                name.reset();
+                quoted.reset();
+                expectValue = false;
+                tokenStart = i + 1;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+}  // namespace vask::json
