@@ -25,9 +25,9 @@ void ConvertCurrent(lua_State* L, const char* message) {
 
 }  // namespace
 
-int RunGuarded(lua_State* L, GuardThunk thunk, void* ctx) {
+int ConvertCurrentException(lua_State* L) {
     try {
-        return thunk(L, ctx);
+        throw;
     } catch (abi::__forced_unwind&) {
         throw;
     } catch (const std::exception& e) {

@@ -16,26 +16,31 @@
 namespace luart {
 
 namespace detail {
-using GuardThunk = int (*)(lua_State*, void*);
-// Runs thunk(L, ctx). On a C++ exception it pushes the message and returns -1; Lua's own
-// errors pass through untouched.
-int RunGuarded(lua_State* L, GuardThunk thunk, void* ctx);
+// Pushes the message of the exception being handled (recorded as the thread's last native
+// exception) and returns -1. Lua's own errors are rethrown so that they unwind to Lua.
+int ConvertCurrentException(lua_State* L);
+
+// The nested frame: the body runs inside try; nothing of it is alive once this returns.
+template <class F>
+[[gnu::noinline]] int RunGuarded(lua_State* L, F& body) {
+    try {
+        return body(L);
+    } catch (...) {
+        return ConvertCurrentException(L);
+    }
+}
 }  // namespace detail
 
 template <class F>
 inline int Guarded(lua_State* L, F&& body) {
-    using Body = std::remove_reference_t<F>;
-    const int n = detail::RunGuarded(
-        L, [](lua_State* s, void* p) -> int { return (*static_cast<Body*>(p))(s); },
-        const_cast<void*>(static_cast<const void*>(&body)));
+    const int n = detail::RunGuarded(L, body);
     if (n < 0) return lua_error(L);
     return n;
 }
 
 using LuaBody = int (*)(lua_State*);
 inline int Guarded(lua_State* L, LuaBody body) {
-    const int n = detail::RunGuarded(
-        L, [](lua_State* s, void* p) -> int { return (*static_cast<LuaBody*>(p))(s); }, &body);
+    const int n = detail::RunGuarded(L, body);
     if (n < 0) return lua_error(L);
     return n;
 }
@@ -43,9 +48,7 @@ inline int Guarded(lua_State* L, LuaBody body) {
 // A lua_CFunction that runs Body under Guarded.
 template <int (*Body)(lua_State*)>
 int Protect(lua_State* L) {
-    const int n = detail::RunGuarded(L, [](lua_State* s, void*) -> int { return Body(s); }, nullptr);
-    if (n < 0) return lua_error(L);
-    return n;
+    return Guarded(L, [](lua_State* s) { return Body(s); });
 }
 
 }  // namespace luart

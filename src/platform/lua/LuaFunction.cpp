@@ -18,36 +18,13 @@ void LuaFunction::OnRelease(int ref) {
     link_->ReleaseRef(ref);
 }
 
-lua_State* LuaFunction::CallL() const {
-    lua_State* L = link_->L();
-    if (!L) throw corelib::InvalidOperationException("the State was Disposed");
-    return L;
-}
+void LuaFunction::ThrowDisposed() { throw corelib::InvalidOperationException("the State was Disposed"); }
+void LuaFunction::ThrowNotAlive() { throw corelib::InvalidOperationException("LuaFunction not alive"); }
+void LuaFunction::ThrowNotBegun() { throw corelib::InvalidOperationException("PCall without BeginPCall"); }
 
-void LuaFunction::BeginPCall() {
-    lua_State* L = CallL();
-    if (!IsAlive()) throw corelib::InvalidOperationException("LuaFunction not alive");
-    tops_.push_back(lua_gettop(L));
-    lua_rawgeti(L, LUA_REGISTRYINDEX, link_->TracebackRef());
-    lua_rawgeti(L, LUA_REGISTRYINDEX, GetReference());
-}
-
-void LuaFunction::PCall() {
-    lua_State* L = CallL();
-    if (tops_.empty()) throw corelib::InvalidOperationException("PCall without BeginPCall");
-    const int base = tops_.back();
-    const int nargs = lua_gettop(L) - base - 2;
-    if (lua_pcall(L, nargs, LUA_MULTRET, base + 1) != 0) {
-        tops_.pop_back();
-        ThrowCallError(L, base);
-    }
-}
-
-void LuaFunction::EndPCall() {
-    if (tops_.empty()) return;
-    lua_State* L = link_->L();
-    if (L) lua_settop(L, tops_.back());
+void LuaFunction::Failed(lua_State* L, int base) {
     tops_.pop_back();
+    ThrowCallError(L, base);
 }
 
 int LuaFunction::ResultIndex() const { return tops_.empty() ? 0 : tops_.back() + 2; }

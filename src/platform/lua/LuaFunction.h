@@ -21,20 +21,39 @@ public:
     ~LuaFunction() override;
 
     // Remembers the top, pushes the traceback handler and the function.
-    void BeginPCall();
+    void BeginPCall() {
+        lua_State* L = CallL();
+        if (!IsAlive()) ThrowNotAlive();
+        tops_.push_back(lua_gettop(L));
+        lua_rawgeti(L, LUA_REGISTRYINDEX, link_->TracebackRef());
+        lua_rawgeti(L, LUA_REGISTRYINDEX, GetReference());
+    }
     template <class T>
     void Push(const T& value) {
         luart::Push(CallL(), value);
     }
     // Calls with the values pushed since BeginPCall, keeping every result.
-    void PCall();
+    void PCall() {
+        lua_State* L = CallL();
+        if (tops_.empty()) ThrowNotBegun();
+        const int base = tops_.back();
+        if (lua_pcall(L, lua_gettop(L) - base - 2, LUA_MULTRET, base + 1) != 0) Failed(L, base);
+    }
     // Restores the top remembered by BeginPCall.
-    void EndPCall();
+    void EndPCall() {
+        if (tops_.empty()) return;
+        if (lua_State* L = link_->L()) lua_settop(L, tops_.back());
+        tops_.pop_back();
+    }
     // Stack index of the first result after PCall.
     int ResultIndex() const;
     int ResultCount() const;
     // The main thread of the state the handle calls into.
-    lua_State* CallL() const;
+    lua_State* CallL() const {
+        lua_State* L = link_->L();
+        if (!L) ThrowDisposed();
+        return L;
+    }
 
     // Calls with no arguments and no results.
     void Call();
@@ -54,6 +73,11 @@ public:
 private:
     LuaFunction(std::shared_ptr<StateLink> link, int ref) : LuaRef(std::move(link), ref) {}
     void OnRelease(int ref) override;
+    [[noreturn]] static void ThrowDisposed();
+    [[noreturn]] static void ThrowNotAlive();
+    [[noreturn]] static void ThrowNotBegun();
+    // Ends the failed call and throws its LuaException.
+    [[noreturn]] void Failed(lua_State* L, int base);
 
     std::vector<int> tops_;  // per open call: the top before the handler
 };

@@ -7,11 +7,6 @@ LuaRef::~LuaRef() {
     if (ref != LUA_NOREF && ref != LUA_REFNIL) link_->ReleaseRef(ref);
 }
 
-bool LuaRef::IsAlive() const noexcept {
-    int ref = GetReference();
-    return ref != LUA_NOREF && ref != LUA_REFNIL && link_->IsOpen();
-}
-
 void LuaRef::Dispose() {
     if (count_.fetch_sub(1) <= 1) {
         count_.store(0);

@@ -21,7 +21,10 @@ public:
     // The registry reference; LUA_NOREF once released.
     int GetReference() const noexcept { return ref_.load(std::memory_order_acquire); }
     // The reference is held and its state is open.
-    bool IsAlive() const noexcept override;
+    bool IsAlive() const noexcept override {
+        int ref = GetReference();
+        return ref != LUA_NOREF && ref != LUA_REFNIL && link_->IsOpen();
+    }
     int RefCount() const noexcept { return count_.load(); }
     void AddRef() noexcept { count_.fetch_add(1); }
 

@@ -17,6 +17,7 @@ namespace {
 std::atomic<LuaState*> gMain{nullptr};
 
 constexpr int kStepCollectCount = 64;
+constexpr size_t kMaxCachedPaths = 1024;
 
 int GlobalRef(lua_State* L, const char* name) {
     lua_getglobal(L, name);
@@ -173,6 +174,7 @@ void LuaState::Dispose() {
     gMain.compare_exchange_strong(self, nullptr);
     functionsByName_.clear();
     tablesByName_.clear();
+    pathParts_.clear();
     auto listeners = destroyListeners_;
     for (auto& [id, fn] : listeners) {
         if (fn) fn();
@@ -205,23 +207,47 @@ void LuaState::ProtectedCall(lua_State* L, int top, int nargs, int nresults) {
     }
 }
 
+const std::vector<int>& LuaState::PathParts(std::string_view name) {
+    if (auto it = pathParts_.find(name); it != pathParts_.end()) return it->second;
+    lua_State* L = CheckedL();
+    if (pathParts_.size() >= kMaxCachedPaths) {
+        for (auto& [key, refs] : pathParts_)
+            for (int ref : refs) luaL_unref(L, LUA_REGISTRYINDEX, ref);
+        pathParts_.clear();
+    }
+    std::vector<int> refs;
+    size_t start = 0;
+    while (true) {
+        size_t dot = name.find('.', start);
+        std::string_view part = name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        lua_pushlstring(L, part.data(), part.size());
+        refs.push_back(luaL_ref(L, LUA_REGISTRYINDEX));
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+    return pathParts_.emplace(std::string(name), std::move(refs)).first->second;
+}
+
 void LuaState::PushGlobalPath(std::string_view name) {
     lua_State* L = CheckedL();
-    size_t dot = name.find('.');
-    std::string_view head = name.substr(0, dot);
-    lua_pushlstring(L, head.data(), head.size());
+    const std::vector<int>& parts = PathParts(name);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, parts[0]);
     lua_rawget(L, LUA_GLOBALSINDEX);
-    while (dot != std::string_view::npos) {
-        size_t start = dot + 1;
-        dot = name.find('.', start);
-        std::string_view part = name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    for (size_t i = 1; i < parts.size(); ++i) {
         if (!lua_istable(L, -1)) {
             lua_pop(L, 1);
             lua_pushnil(L);
             return;
         }
-        lua_pushlstring(L, part.data(), part.size());
-        lua_gettable(L, -2);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, parts[i]);
+        lua_pushvalue(L, -1);
+        lua_rawget(L, -3);
+        if (lua_isnil(L, -1)) {  // not a plain field: metatables apply
+            lua_pop(L, 1);
+            lua_gettable(L, -2);
+        } else {
+            lua_remove(L, -2);
+        }
         lua_remove(L, -2);
     }
 }

@@ -175,7 +175,15 @@ private:
     static void LogMissing(std::string_view name);
     void CacheBootstrap();
 
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    // Dotted names split into registry refs of their interned parts.
+    const std::vector<int>& PathParts(std::string_view dottedName);
+
     std::vector<Frame> frames_;
+    std::unordered_map<std::string, std::vector<int>, NameHash, std::equal_to<>> pathParts_;
     std::vector<std::pair<int, std::function<void()>>> destroyListeners_;
     int nextListener_ = 1;
     bool disposing_ = false;

@@ -36,6 +36,8 @@ public:
     // objects. A plain object must be owned by a shared_ptr.
     void Push(lua_State* L, corelib::Object* obj, const ClassInfo* cls);
     void Push(lua_State* L, const std::shared_ptr<corelib::Object>& obj, const ClassInfo* cls);
+    // Pushes the cached userdata of `obj`; false (nothing pushed) when there is none.
+    bool PushCached(lua_State* L, corelib::Object* obj);
     // A userdata of `cls` that carries no object.
     void PushEmpty(lua_State* L, const ClassInfo* cls);
 
@@ -79,7 +81,6 @@ private:
     int32_t NewSlot(corelib::Object* obj, std::shared_ptr<corelib::Object> strong);
     void FreeSlot(int32_t slot);
     void PushNewUserdata(lua_State* L, int32_t slot, const ClassInfo* cls);
-    bool PushCached(lua_State* L, corelib::Object* obj);
     void OnCollected(int32_t slot);
 
     std::vector<Slot> slots_;

@@ -96,7 +96,7 @@ void ThrowTypeError(lua_State* L, int pos, const std::string& expected) {
 
 // ---- checks ---------------------------------------------------------------------------------
 
-double CheckNumber(lua_State* L, int pos) {
+double CheckNumberSlow(lua_State* L, int pos) {
     if (!lua_isnumber(L, pos)) ThrowTypeError(L, pos, "number");
     return lua_tonumber(L, pos);
 }
@@ -200,20 +200,22 @@ corelib::Object* CheckObjectOf(lua_State* L, int pos, const std::type_info& type
 // ---- pushes ---------------------------------------------------------------------------------
 
 void PushObject(lua_State* L, corelib::Object* obj, std::type_index staticType) {
-    if (!obj) {
+    if (!obj || !obj->IsAlive()) {
         lua_pushnil(L);
         return;
     }
     StateContext& ctx = StateContext::Require(L);
+    if (ctx.Translator().PushCached(L, obj)) return;
     ctx.Translator().Push(L, obj, ctx.ClassFor(*obj, staticType));
 }
 
 void PushObject(lua_State* L, const std::shared_ptr<corelib::Object>& obj, std::type_index staticType) {
-    if (!obj) {
+    if (!obj || !obj->IsAlive()) {
         lua_pushnil(L);
         return;
     }
     StateContext& ctx = StateContext::Require(L);
+    if (ctx.Translator().PushCached(L, obj.get())) return;
     ctx.Translator().Push(L, obj, ctx.ClassFor(*obj, staticType));
 }
 

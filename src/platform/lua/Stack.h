@@ -52,7 +52,11 @@ void CheckArgsCount(lua_State* L, int count);
 // ---- checks and reads -----------------------------------------------------------------------
 
 // lua_isnumber (numeric strings pass) or a type error.
-double CheckNumber(lua_State* L, int pos);
+double CheckNumberSlow(lua_State* L, int pos);
+inline double CheckNumber(lua_State* L, int pos) {
+    if (lua_type(L, pos) == LUA_TNUMBER) return lua_tonumber(L, pos);
+    return CheckNumberSlow(L, pos);
+}
 float CheckFloat(lua_State* L, int pos);
 int32_t CheckInt32(lua_State* L, int pos);
 // A number, or a boxed number (64-bit values stay exact).

@@ -10,6 +10,15 @@ namespace luart {
 
 namespace {
 
+// A closed context bumps the generation, so no thread keeps using a stale lookup.
+std::atomic<uint64_t> gContextGeneration{1};
+struct LookupCache {
+    const lua_State* L = nullptr;
+    StateContext* ctx = nullptr;
+    uint64_t generation = 0;
+};
+thread_local LookupCache tLookup;
+
 const char kContextKey = 0;
 const char kGetKey = 0;   // class table metatable: getter table
 const char kSetKey = 0;   // class table metatable: setter table
@@ -144,11 +153,6 @@ int ObjectToString(lua_State* L) { return Guarded(L, ToStringBody); }
 
 // ---- StateLink ------------------------------------------------------------------------------
 
-lua_State* StateLink::L() const noexcept {
-    StateContext* ctx = ctx_.load(std::memory_order_acquire);
-    return ctx ? ctx->L() : nullptr;
-}
-
 void StateLink::ReleaseRef(int ref) {
     std::lock_guard lock(mutex_);
     StateContext* ctx = ctx_.load();
@@ -185,6 +189,7 @@ void StateLink::ForgetFunction(int ref, const LuaFunction* handle) {
 StateContext::StateContext(lua_State* L, RawState* owner, bool deferRelease)
     : L_(L), owner_(owner), translator_(L, deferRelease), link_(std::make_shared<StateLink>()) {
     link_->ctx_ = this;
+    link_->L_ = L;
     link_->owner_ = std::this_thread::get_id();
     lua_pushlightuserdata(L, const_cast<char*>(&kContextKey));
     lua_pushlightuserdata(L, this);
@@ -202,9 +207,11 @@ StateContext::StateContext(lua_State* L, RawState* owner, bool deferRelease)
 StateContext::~StateContext() { Detach(); }
 
 void StateContext::Detach() {
+    gContextGeneration.fetch_add(1, std::memory_order_acq_rel);
     {
         std::lock_guard lock(link_->mutex_);
         link_->ctx_ = nullptr;
+        link_->L_ = nullptr;
         link_->pending_.clear();
         link_->functions_.clear();
     }
@@ -213,10 +220,14 @@ void StateContext::Detach() {
 
 StateContext* StateContext::Of(lua_State* L) {
     if (!L) return nullptr;
+    const uint64_t generation = gContextGeneration.load(std::memory_order_acquire);
+    if (tLookup.L == L && tLookup.generation == generation) return tLookup.ctx;
     lua_pushlightuserdata(L, const_cast<char*>(&kContextKey));
     lua_rawget(L, LUA_REGISTRYINDEX);
     auto* ctx = static_cast<StateContext*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
+    // Only a state's main thread is cached: its address is not reused while the state lives.
+    if (ctx && ctx->L_ == L) tLookup = LookupCache{L, ctx, generation};
     return ctx;
 }
 

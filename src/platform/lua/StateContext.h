@@ -30,7 +30,7 @@ class StateLink {
 public:
     bool IsOpen() const noexcept { return ctx_.load(std::memory_order_acquire) != nullptr; }
     // The state's native main thread while it is open, else nullptr.
-    lua_State* L() const noexcept;
+    lua_State* L() const noexcept { return L_.load(std::memory_order_acquire); }
     // Registry reference of the state's traceback handler.
     int TracebackRef() const noexcept { return tracebackRef_; }
     // True on the thread that owns the state.
@@ -48,6 +48,7 @@ private:
     friend class StateContext;
     mutable std::mutex mutex_;
     std::atomic<StateContext*> ctx_{nullptr};  // cleared (under mutex_) on the owner thread
+    std::atomic<lua_State*> L_{nullptr};       // cleared with ctx_
     int tracebackRef_ = LUA_NOREF;
     std::vector<int> pending_;
     std::unordered_map<int, LuaFunction*> functions_;

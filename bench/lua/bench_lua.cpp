@@ -1,0 +1,164 @@
+// Hot paths of the Lua runtime, each beside its raw Lua C API baseline in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/lua/Guard.h"
+#include "platform/lua/LuaState.h"
+
+namespace {
+
+constexpr int kCallsPerRun = 1000;
+
+class EngineThing : public corelib::Object {
+public:
+    bool IsEngineObject() const noexcept override { return true; }
+};
+
+// The same body: add one to the argument.
+int BareAddOne(lua_State* L) {
+    lua_pushnumber(L, lua_tonumber(L, 1) + 1);
+    return 1;
+}
+int AddOneBody(lua_State* L) {
+    lua_pushnumber(L, luart::CheckNumber(L, 1) + 1);
+    return 1;
+}
+int RegisteredAddOne(lua_State* L) { return luart::Guarded(L, AddOneBody); }
+
+struct Fixture {
+    Fixture() {
+        state.Start();
+        L = state.L();
+        lua_register(L, "BareAddOne", BareAddOne);
+        state.BeginModule(nullptr);
+        state.BeginModule("Native");
+        state.RegFunction("AddOne", RegisteredAddOne);
+        state.EndModule();
+        state.EndModule();
+        state.DoString(R"(
+            function LoopBare(n) local f = BareAddOne; for i = 1, n do f(i) end end
+            function LoopRegistered(n) local f = Native.AddOne; for i = 1, n do f(i) end end
+            Game = { Target = function(x) return x end }
+            function Target(x) return x end)",
+                       "bench");
+    }
+    ~Fixture() {
+        state.Dispose();
+    }
+    luart::LuaState state;
+    lua_State* L = nullptr;
+};
+
+Fixture& F() {
+    static Fixture f;
+    return f;
+}
+
+void RunLoop(benchmark::State& st, const char* loop) {
+    lua_State* L = F().L;
+    for (auto _ : st) {
+        lua_getglobal(L, loop);
+        lua_pushinteger(L, kCallsPerRun);
+        lua_call(L, 1, 0);
+    }
+    st.SetItemsProcessed(st.iterations() * kCallsPerRun);
+}
+
+// Lua -> native: a bare lua_CFunction against a registered function (guarded, checked).
+void BM_LuaToNative_BareCFunction(benchmark::State& st) { RunLoop(st, "LoopBare"); }
+void BM_LuaToNative_Registered(benchmark::State& st) { RunLoop(st, "LoopRegistered"); }
+
+// Native -> Lua: a bare lua_pcall of a function held by a registry ref.
+void BM_NativeToLua_BarePCall(benchmark::State& st) {
+    lua_State* L = F().L;
+    lua_getglobal(L, "Target");
+    int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (auto _ : st) {
+        int top = lua_gettop(L);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pushnumber(L, 1);
+        if (lua_pcall(L, 1, LUA_MULTRET, 0) != 0) st.SkipWithError("pcall failed");
+        lua_settop(L, top);
+    }
+    luaL_unref(L, LUA_REGISTRYINDEX, ref);
+}
+
+// The same with the traceback handler pushed, as every runtime call does.
+void BM_NativeToLua_BarePCallWithHandler(benchmark::State& st) {
+    lua_State* L = F().L;
+    lua_pushcfunction(L, luart::Traceback);
+    int handlerRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_getglobal(L, "Target");
+    int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (auto _ : st) {
+        int top = lua_gettop(L);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, handlerRef);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pushnumber(L, 1);
+        if (lua_pcall(L, 1, LUA_MULTRET, top + 1) != 0) st.SkipWithError("pcall failed");
+        lua_settop(L, top);
+    }
+    luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    luaL_unref(L, LUA_REGISTRYINDEX, handlerRef);
+}
+
+void BM_NativeToLua_FunctionHandle(benchmark::State& st) {
+    auto fn = F().state.GetFunction("Target");
+    for (auto _ : st) {
+        fn->BeginPCall();
+        fn->Push(1.0);
+        fn->PCall();
+        fn->EndPCall();
+    }
+    fn->Dispose();
+}
+
+void BM_NativeToLua_ByDottedName(benchmark::State& st) {
+    for (auto _ : st) F().state.CallByName("Game.Target", 1.0);
+}
+
+// Pushing an engine object whose userdata is already cached, against fetching that userdata
+// from the registry by its ref.
+void BM_PushCached_RawRegistryFetch(benchmark::State& st) {
+    lua_State* L = F().L;
+    auto obj = std::make_shared<EngineThing>();
+    luart::Push(L, obj);
+    int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (auto _ : st) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pop(L, 1);
+    }
+    luaL_unref(L, LUA_REGISTRYINDEX, ref);
+}
+
+void BM_PushCached_EngineObject(benchmark::State& st) {
+    lua_State* L = F().L;
+    auto obj = std::make_shared<EngineThing>();
+    luart::Push(L, obj);
+    int ref = luaL_ref(L, LUA_REGISTRYINDEX);  // keeps the userdata alive, so it stays cached
+    for (auto _ : st) {
+        luart::Push(L, obj.get());
+        lua_pop(L, 1);
+    }
+    luaL_unref(L, LUA_REGISTRYINDEX, ref);
+}
+
+// The machine runs other work: compare the fastest repetitions.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+#define LUART_BENCH(fn) BENCHMARK(fn)->Repetitions(9)->ComputeStatistics("min", Fastest)
+LUART_BENCH(BM_LuaToNative_BareCFunction);
+LUART_BENCH(BM_LuaToNative_Registered);
+LUART_BENCH(BM_NativeToLua_BarePCall);
+LUART_BENCH(BM_NativeToLua_BarePCallWithHandler);
+LUART_BENCH(BM_NativeToLua_FunctionHandle);
+LUART_BENCH(BM_NativeToLua_ByDottedName);
+LUART_BENCH(BM_PushCached_RawRegistryFetch);
+LUART_BENCH(BM_PushCached_EngineObject);
+
+}  // namespace
+
+BENCHMARK_MAIN();
