@@ -102,19 +102,24 @@ public:
     const JsonTable* AsTable() const override { return this; }
 
     // Enumerations; they read the table live.
-    // Named entries in slot order (the array part is not included).
-    class NamedRange;
-    NamedRange GetEnumerator() const;
-    // Array elements in order, then the named entries' nodes.
-    class NodeRange;
-    NodeRange Nodes() const;
-    // The untyped pairs: array elements as (position, node), then named entries as (name, node).
+    template <class Access>
+    class LiveRange;
+    struct NamedAccess;
+    struct NodeAccess;
+    struct PairAccess;
+    using NamedRange = LiveRange<NamedAccess>;
+    using NodeRange = LiveRange<NodeAccess>;
+    using PairRange = LiveRange<PairAccess>;
     struct Pair {
-        int32_t position;          // -1 for a named entry
-        const std::string* name;   // nullptr for an array element
+        int32_t position;         // -1 for a named entry
+        const std::string* name;  // nullptr for an array element
         JsonNodePtr node;
     };
-    class PairRange;
+    // Named entries in slot order (the array part is not included).
+    NamedRange GetEnumerator() const;
+    // Array elements in order, then the named entries' nodes.
+    NodeRange Nodes() const;
+    // Array elements as (position, node), then named entries as (name, node).
     PairRange Pairs() const;
 
 private:
@@ -128,55 +133,27 @@ private:
     int32_t mLastIdx = 0;
     int32_t mTbCount = 0;
 
-    friend class NamedRange;
-    friend class NodeRange;
-    friend class PairRange;
 };
 
-// Index-based forward ranges over a live table.
-class JsonTable::NamedRange {
-public:
-    class iterator {
-    public:
-        iterator(const JsonTable* t, int32_t i) : t_(t), i_(i) {}
-        std::pair<const std::string&, const JsonNodePtr&> operator*() const {
-            const Node& n = t_->mTable[static_cast<size_t>(i_)];
-            return {n.name, n.value};
-        }
-        iterator& operator++() { ++i_; return *this; }
-        bool operator!=(const iterator& o) const { return i_ < t_->mLastIdx && i_ != o.i_; }
-
-    private:
-        const JsonTable* t_;
-        int32_t i_;
-    };
-    explicit NamedRange(const JsonTable* t) : t_(t) {}
-    iterator begin() const { return {t_, 0}; }
-    iterator end() const { return {t_, INT32_MAX}; }
-
-private:
-    const JsonTable* t_;
-};
-
-class JsonTable::NodeRange {
+// A forward range over a live table: the count and the items are read at every step.
+template <class Access>
+class JsonTable::LiveRange {
 public:
     class iterator {
     public:
         iterator(const JsonTable* t, int64_t i) : t_(t), i_(i) {}
-        const JsonNodePtr& operator*() const {
-            const int64_t arr = static_cast<int64_t>(t_->mArray.size());
-            return i_ < arr ? t_->mArray[static_cast<size_t>(i_)] : t_->mTable[static_cast<size_t>(i_ - arr)].value;
+        decltype(auto) operator*() const { return Access::At(*t_, i_); }
+        iterator& operator++() {
+            ++i_;
+            return *this;
         }
-        iterator& operator++() { ++i_; return *this; }
-        bool operator!=(const iterator& o) const {
-            return i_ < static_cast<int64_t>(t_->mArray.size()) + t_->mLastIdx && i_ != o.i_;
-        }
+        bool operator!=(const iterator& o) const { return i_ < Access::Count(*t_) && i_ != o.i_; }
 
     private:
         const JsonTable* t_;
         int64_t i_;
     };
-    explicit NodeRange(const JsonTable* t) : t_(t) {}
+    explicit LiveRange(const JsonTable* t) : t_(t) {}
     iterator begin() const { return {t_, 0}; }
     iterator end() const { return {t_, INT64_MAX}; }
 
@@ -184,32 +161,30 @@ private:
     const JsonTable* t_;
 };
 
-class JsonTable::PairRange {
-public:
-    class iterator {
-    public:
-        iterator(const JsonTable* t, int64_t i) : t_(t), i_(i) {}
-        Pair operator*() const {
-            const int64_t arr = static_cast<int64_t>(t_->mArray.size());
-            if (i_ < arr) return {static_cast<int32_t>(i_), nullptr, t_->mArray[static_cast<size_t>(i_)]};
-            const Node& n = t_->mTable[static_cast<size_t>(i_ - arr)];
-            return {-1, &n.name, n.value};
-        }
-        iterator& operator++() { ++i_; return *this; }
-        bool operator!=(const iterator& o) const {
-            return i_ < static_cast<int64_t>(t_->mArray.size()) + t_->mLastIdx && i_ != o.i_;
-        }
+struct JsonTable::NamedAccess {
+    static int64_t Count(const JsonTable& t) { return t.mLastIdx; }
+    static std::pair<const std::string&, const JsonNodePtr&> At(const JsonTable& t, int64_t i) {
+        const Node& n = t.mTable[static_cast<size_t>(i)];
+        return {n.name, n.value};
+    }
+};
 
-    private:
-        const JsonTable* t_;
-        int64_t i_;
-    };
-    explicit PairRange(const JsonTable* t) : t_(t) {}
-    iterator begin() const { return {t_, 0}; }
-    iterator end() const { return {t_, INT64_MAX}; }
+struct JsonTable::NodeAccess {
+    static int64_t Count(const JsonTable& t) { return static_cast<int64_t>(t.mArray.size()) + t.mLastIdx; }
+    static const JsonNodePtr& At(const JsonTable& t, int64_t i) {
+        const auto arr = static_cast<int64_t>(t.mArray.size());
+        return i < arr ? t.mArray[static_cast<size_t>(i)] : t.mTable[static_cast<size_t>(i - arr)].value;
+    }
+};
 
-private:
-    const JsonTable* t_;
+struct JsonTable::PairAccess {
+    static int64_t Count(const JsonTable& t) { return NodeAccess::Count(t); }
+    static Pair At(const JsonTable& t, int64_t i) {
+        const auto arr = static_cast<int64_t>(t.mArray.size());
+        if (i < arr) return {static_cast<int32_t>(i), nullptr, t.mArray[static_cast<size_t>(i)]};
+        const Node& n = t.mTable[static_cast<size_t>(i - arr)];
+        return {-1, &n.name, n.value};
+    }
 };
 
 inline JsonTable::NamedRange JsonTable::GetEnumerator() const { return NamedRange(this); }
