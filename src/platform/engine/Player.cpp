@@ -1,0 +1,277 @@
+#include "platform/engine/Player.h"
+
+#include <mutex>
+#include <vector>
+
+#include "platform/corelib/Exceptions.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/PreferenceStore.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Screen.h"
+#include "platform/engine/Time.h"
+#include "platform/engine/detail/Engine.h"
+#include "platform/engine/detail/Scheduler.h"
+
+namespace torvex {
+
+struct FrameLoop {
+    static void RunStarts() {
+        auto& q = detail::Engine().startQueue;
+        for (size_t i = 0; i < q.size(); ++i) {
+            ScriptComponent* c = q[i];
+            if (!c) continue;
+            c->startQueued_ = false;
+            q[i] = nullptr;
+            if (c->started_ || !c->enableDelivered_ || c->IsDestroyed()) continue;
+            c->started_ = true;
+            detail::Guard(c, [&] { c->Start(); });
+        }
+        q.clear();
+    }
+
+    // Calls `fn` on every started component of the list; an exception skips one component.
+    template <typename F>
+    static void Run(detail::OccasionList& list, int32_t ScriptComponent::*slot, F fn) {
+        list.Compact(slot);
+        const size_t n = list.items.size();
+        size_t i = 0;
+        while (i < n) {
+            try {
+                for (; i < n; ++i) {
+                    ScriptComponent* c = list.items[i];
+                    if (c && c->started_) fn(c);
+                }
+            } catch (...) {
+                detail::LogOccasionError(list.items[i], std::current_exception());
+                ++i;
+            }
+        }
+    }
+
+    static void RunDestroys() {
+        auto& d = detail::Engine().destroys;
+        const double now = Time::time();
+        for (size_t i = 0; i < d.size(); ++i) {
+            if (d[i].due > now + 1e-6) continue;
+            Ref<Object> t = d[i].target;
+            d[i].target.Reset();
+            if (Object* o = t.Get()) DestroyImmediate(o);
+        }
+        std::erase_if(d, [](const detail::PendingDestroy& p) { return !p.target; });
+    }
+
+    static void Broadcast(const std::function<void(ScriptComponent&)>& fn) {
+        for (auto& r : ObjectTable::All<ScriptComponent>()) {
+            ScriptComponent* c = r.Get();
+            if (c && c->enableDelivered_) detail::Guard(c, [&] { fn(*c); });
+        }
+    }
+};
+
+namespace {
+
+struct Hook {
+    uint64_t id;
+    FramePhase phase;
+    std::function<void()> fn;
+};
+
+struct Message {
+    std::string object, method, text;
+};
+
+struct PlayerState {
+    Player* current = nullptr;
+    std::vector<Hook> hooks;
+    uint64_t lastHook = 0;
+    std::mutex messageMutex;
+    std::vector<Message> messages;
+};
+
+PlayerState& P() {
+    static PlayerState* s = new PlayerState();
+    return *s;
+}
+
+void RunHooks(FramePhase phase) {
+    // Copy: hooks may add or remove hooks.
+    std::vector<Hook> hooks = P().hooks;
+    for (const Hook& h : hooks) {
+        if (h.phase != phase) continue;
+        try {
+            h.fn();
+        } catch (...) {
+            EngineLog::Exception(std::current_exception());
+        }
+    }
+}
+
+void DeliverMessages() {
+    std::vector<Message> batch;
+    {
+        std::lock_guard lock(P().messageMutex);
+        batch.swap(P().messages);
+    }
+    for (const Message& m : batch) {
+        Ref<SceneObject> target = SceneObject::Find(m.object);
+        if (!target) {
+            EngineLog::Warning("Message \"" + m.method + "\" has no receiver: no active object named \"" + m.object +
+                               "\".");
+            continue;
+        }
+        bool delivered = false;
+        std::vector<Ref<ScriptComponent>> comps = target->GetComponents<ScriptComponent>();
+        for (auto& r : comps) {
+            ScriptComponent* c = r.Get();
+            if (!c) continue;
+            detail::Guard(c, [&] { delivered = c->CallMethod(m.method, &m.text) || delivered; });
+        }
+        if (!delivered)
+            EngineLog::Warning("Message \"" + m.method + "\" has no receiver on " + target->ToString() + ".",
+                               target.Get());
+    }
+}
+
+void ResetEngine() {
+    ObjectTable::DestroyAll();
+    detail::ResetEngineState();
+    TimeDriver::Reset();
+    SceneManager::Reset();
+    Screen::Reset();
+    Input::Reset();
+    Application::Reset();
+    PreferenceStore::Unload();
+}
+
+}  // namespace
+
+Player::Player() {
+    if (P().current) throw corelib::InvalidOperationException("Only one player can exist at a time.");
+    SetMainThread();
+    EngineLog::Reset();
+    ResetEngine();
+    P().hooks.clear();
+    {
+        std::lock_guard lock(P().messageMutex);
+        P().messages.clear();
+    }
+    P().current = this;
+}
+
+Player::~Player() {
+    try {
+        Shutdown();
+    } catch (...) {
+    }
+    P().hooks.clear();
+    P().current = nullptr;
+}
+
+Player* Player::Current() noexcept { return P().current; }
+
+void Player::Shutdown() {
+    if (!quit_) {
+        quit_ = true;
+        try {
+            PreferenceStore::Save();
+        } catch (const std::exception& e) {
+            EngineLog::Exception(e);
+        }
+    }
+    ObjectTable::DestroyAll();
+    detail::ResetEngineState();
+    PreferenceStore::Unload();
+}
+
+void Player::Frame(float dt) {
+    if (quit_) return;
+    if (!IsMainThread()) throw corelib::InvalidOperationException("Frames run on the main thread.");
+    auto& e = detail::Engine();
+    TimeDriver::BeginFrame(dt);
+
+    EngineLog::DrainToMainThread();
+    Application::DeliverPending();
+    DeliverMessages();
+    SceneManager::ProcessPending();
+    FrameLoop::RunStarts();
+
+    const int steps = TimeDriver::TakeFixedSteps();
+    for (int k = 0; k < steps; ++k) {
+        TimeDriver::BeginFixedStep();
+        FrameLoop::Run(e.fixedUpdate, &ScriptComponent::fixedSlot_, [](ScriptComponent* c) { c->FixedUpdate(); });
+        ++e.fixedSteps;
+        detail::Scheduler::Resume(detail::RoutinePhase::Fixed);
+    }
+    TimeDriver::EndFixedSteps();
+
+    RunHooks(FramePhase::Input);
+    FrameLoop::RunStarts();
+    FrameLoop::Run(e.update, &ScriptComponent::updateSlot_, [](ScriptComponent* c) { c->Update(); });
+    detail::Scheduler::RunInvokes();
+    detail::Scheduler::Resume(detail::RoutinePhase::Frame);
+    FrameLoop::Run(e.lateUpdate, &ScriptComponent::lateSlot_, [](ScriptComponent* c) { c->LateUpdate(); });
+
+    RunHooks(FramePhase::CanvasLayout);
+    RunHooks(FramePhase::CanvasGraphics);
+    RunHooks(FramePhase::Render);
+    FrameLoop::Run(e.gui, &ScriptComponent::guiSlot_, [](ScriptComponent* c) { c->OnGUI(); });
+
+    ++e.endOfFramePhases;
+    detail::Scheduler::Resume(detail::RoutinePhase::EndOfFrame);
+    FrameLoop::RunDestroys();
+    Input::EndFrame();
+}
+
+void Player::Frames(int count, float dt) {
+    for (int i = 0; i < count; ++i) Frame(dt);
+}
+
+void Player::Boot() {
+    if (!startScene_.empty()) SceneManager::LoadScene(startScene_);
+}
+
+void Player::Quit() {
+    if (quit_) return;
+    FrameLoop::Broadcast([](ScriptComponent& c) { c.OnApplicationQuit(); });
+    Application::RaiseQuitting();
+    Shutdown();
+}
+
+uint64_t Player::AddHook(FramePhase phase, std::function<void()> fn) {
+    uint64_t id = ++P().lastHook;
+    P().hooks.push_back({id, phase, std::move(fn)});
+    return id;
+}
+
+void Player::RemoveHook(uint64_t id) {
+    std::erase_if(P().hooks, [id](const Hook& h) { return h.id == id; });
+}
+
+void Player::SendMessage(std::string objectName, std::string method, std::string text) {
+    std::lock_guard lock(P().messageMutex);
+    P().messages.push_back({std::move(objectName), std::move(method), std::move(text)});
+}
+
+void Player::DeliverPostRender(Component& camera) {
+    SceneObject* o = camera.sceneObject();
+    if (!o || !o->activeInHierarchy()) return;
+    for (auto& r : o->GetComponents<ScriptComponent>()) {
+        ScriptComponent* c = r.Get();
+        if (c && c->isActiveAndEnabled()) detail::Guard(c, [&] { c->OnPostRender(&camera); });
+    }
+}
+
+namespace detail {
+// Application events reach the components through here.
+void BroadcastFocus(bool focused) {
+    FrameLoop::Broadcast([focused](ScriptComponent& c) { c.OnApplicationFocus(focused); });
+}
+void BroadcastPause(bool paused) {
+    FrameLoop::Broadcast([paused](ScriptComponent& c) { c.OnApplicationPause(paused); });
+}
+}  // namespace detail
+
+}  // namespace torvex

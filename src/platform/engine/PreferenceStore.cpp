@@ -1,0 +1,257 @@
+// Preference file format, version 1 (all integers little-endian):
+//
+//   offset  size  field
+//   0       4     magic "TVPF"
+//   4       2     format version (1)
+//   6       2     reserved, 0
+//   8       4     entry count N
+//   12      4     payload length L (bytes of the N entries)
+//   16      L     entries, each:
+//                   1 byte  kind: 1 = 32-bit signed integer, 2 = 32-bit float, 3 = text
+//                   4 bytes key length K, then K bytes of UTF-8 key
+//                   value: 4 bytes integer | 4 bytes IEEE-754 float bits |
+//                          4 bytes text length T, then T bytes of UTF-8 text
+//   16+L    4     CRC-32 (zlib polynomial) of bytes 0 .. 16+L-1
+//
+// A reader checks the magic, the version, that every length stays inside the payload, that
+// the entries fill the payload exactly, the count and the checksum; anything else makes the
+// file unreadable. Keys are unique. The file is written to "<name>.tmp" beside it, flushed,
+// then renamed over the old one.
+
+#include "platform/engine/PreferenceStore.h"
+
+#include <zlib.h>
+
+#include <bit>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "platform/corelib/Exceptions.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Log.h"
+
+namespace torvex {
+
+namespace {
+
+using PrefValue = std::variant<int32_t, float, std::string>;
+
+constexpr char kMagic[4] = {'T', 'V', 'P', 'F'};
+constexpr uint16_t kVersion = 1;
+constexpr size_t kHeaderSize = 16;
+constexpr uint32_t kMaxFileSize = 64u << 20;
+
+struct Store {
+    bool loaded = false;
+    bool dirty = false;
+    std::map<std::string, PrefValue, std::less<>> values;
+};
+
+Store& S() {
+    static Store s;
+    return s;
+}
+
+void PutU32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+uint32_t GetU32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+uint32_t Crc(const std::string& bytes, size_t n) {
+    return static_cast<uint32_t>(
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(n)));
+}
+
+std::string Encode(const std::map<std::string, PrefValue, std::less<>>& values) {
+    std::string payload;
+    for (const auto& [key, value] : values) {
+        payload.push_back(static_cast<char>(value.index() + 1));
+        PutU32(payload, static_cast<uint32_t>(key.size()));
+        payload += key;
+        if (auto* i = std::get_if<int32_t>(&value)) PutU32(payload, static_cast<uint32_t>(*i));
+        else if (auto* f = std::get_if<float>(&value)) PutU32(payload, std::bit_cast<uint32_t>(*f));
+        else {
+            const std::string& t = std::get<std::string>(value);
+            PutU32(payload, static_cast<uint32_t>(t.size()));
+            payload += t;
+        }
+    }
+    std::string out(kMagic, 4);
+    out.push_back(static_cast<char>(kVersion & 0xFF));
+    out.push_back(static_cast<char>(kVersion >> 8));
+    out.push_back(0);
+    out.push_back(0);
+    PutU32(out, static_cast<uint32_t>(values.size()));
+    PutU32(out, static_cast<uint32_t>(payload.size()));
+    out += payload;
+    PutU32(out, Crc(out, out.size()));
+    return out;
+}
+
+// The values of a well-formed file; nullopt (with a reason) otherwise.
+std::optional<std::map<std::string, PrefValue, std::less<>>> Decode(const std::string& bytes, std::string& why) {
+    auto fail = [&](const char* r) {
+        why = r;
+        return std::nullopt;
+    };
+    if (bytes.size() < kHeaderSize + 4) return fail("the file is truncated");
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (std::memcmp(p, kMagic, 4) != 0) return fail("the file is not a preference file");
+    uint16_t version = static_cast<uint16_t>(p[4] | (p[5] << 8));
+    if (version != kVersion) return fail("the format version is not supported");
+    uint32_t count = GetU32(p + 8);
+    uint32_t length = GetU32(p + 12);
+    if (bytes.size() != kHeaderSize + static_cast<size_t>(length) + 4) return fail("the length does not match");
+    if (GetU32(p + kHeaderSize + length) != Crc(bytes, kHeaderSize + length)) return fail("the checksum does not match");
+    std::map<std::string, PrefValue, std::less<>> values;
+    size_t at = kHeaderSize;
+    const size_t end = kHeaderSize + length;
+    auto need = [&](size_t n) { return end - at >= n; };
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!need(5)) return fail("an entry is truncated");
+        uint8_t kind = p[at];
+        uint32_t keyLen = GetU32(p + at + 1);
+        at += 5;
+        if (!need(keyLen)) return fail("a key is truncated");
+        std::string key(bytes.data() + at, keyLen);
+        at += keyLen;
+        if (!need(4)) return fail("a value is truncated");
+        uint32_t v = GetU32(p + at);
+        at += 4;
+        PrefValue value;
+        switch (kind) {
+            case 1: value = static_cast<int32_t>(v); break;
+            case 2: value = std::bit_cast<float>(v); break;
+            case 3:
+                if (!need(v)) return fail("a text is truncated");
+                value = std::string(bytes.data() + at, v);
+                at += v;
+                break;
+            default: return fail("an entry has an unknown kind");
+        }
+        if (!values.emplace(std::move(key), std::move(value)).second) return fail("a key appears twice");
+    }
+    if (at != end) return fail("the payload has trailing bytes");
+    return values;
+}
+
+Store& Loaded() {
+    Store& s = S();
+    if (s.loaded) return s;
+    s.loaded = true;
+    s.dirty = false;
+    s.values.clear();
+    std::filesystem::path path(PreferenceStore::FilePath());
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return s;
+    auto size = std::filesystem::file_size(path, ec);
+    std::string why;
+    if (ec || size > kMaxFileSize) {
+        why = "the file cannot be read";
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes(static_cast<size_t>(size), '\0');
+        if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) {
+            why = "the file cannot be read";
+        } else if (auto values = Decode(bytes, why)) {
+            s.values = std::move(*values);
+            return s;
+        }
+    }
+    EngineLog::Warning("Preferences in " + path.string() + " were not loaded: " + why + ".");
+    return s;
+}
+
+template <typename T>
+const T* Find(std::string_view key) {
+    Store& s = Loaded();
+    auto it = s.values.find(key);
+    return it == s.values.end() ? nullptr : std::get_if<T>(&it->second);
+}
+
+void Put(std::string_view key, PrefValue v) {
+    Store& s = Loaded();
+    auto it = s.values.find(key);
+    if (it == s.values.end()) s.values.emplace(std::string(key), std::move(v));
+    else it->second = std::move(v);
+    s.dirty = true;
+}
+
+}  // namespace
+
+int PreferenceStore::GetInt(std::string_view key, int defaultValue) {
+    const int32_t* v = Find<int32_t>(key);
+    return v ? *v : defaultValue;
+}
+float PreferenceStore::GetFloat(std::string_view key, float defaultValue) {
+    const float* v = Find<float>(key);
+    return v ? *v : defaultValue;
+}
+std::string PreferenceStore::GetString(std::string_view key, std::string_view defaultValue) {
+    const std::string* v = Find<std::string>(key);
+    return v ? *v : std::string(defaultValue);
+}
+void PreferenceStore::SetInt(std::string_view key, int value) { Put(key, static_cast<int32_t>(value)); }
+void PreferenceStore::SetFloat(std::string_view key, float value) { Put(key, value); }
+void PreferenceStore::SetString(std::string_view key, std::string_view value) { Put(key, std::string(value)); }
+bool PreferenceStore::HasKey(std::string_view key) {
+    Store& s = Loaded();
+    return s.values.find(key) != s.values.end();
+}
+void PreferenceStore::DeleteKey(std::string_view key) {
+    Store& s = Loaded();
+    auto it = s.values.find(key);
+    if (it == s.values.end()) return;
+    s.values.erase(it);
+    s.dirty = true;
+}
+void PreferenceStore::DeleteAll() {
+    Store& s = Loaded();
+    if (s.values.empty()) return;
+    s.values.clear();
+    s.dirty = true;
+}
+
+std::string PreferenceStore::FilePath() {
+    return (std::filesystem::path(Application::persistentDataPath()) / kFileName).string();
+}
+
+void PreferenceStore::Save() {
+    Store& s = S();
+    if (!s.loaded || !s.dirty) return;
+    std::filesystem::path path(FilePath());
+    std::filesystem::path tmp = path;
+    tmp += ".tmp";
+    std::string bytes = Encode(s.values);
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::filesystem::remove(tmp, ec);
+            throw corelib::IOException("Could not write the preference file " + tmp.string() + ".");
+        }
+    }
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        throw corelib::IOException("Could not replace the preference file " + path.string() + ".");
+    }
+    s.dirty = false;
+}
+
+void PreferenceStore::Unload() { S() = Store{}; }
+
+}  // namespace torvex
