@@ -104,3 +104,51 @@ TEST_F(WaitsTest, ErrorAfterAWaitLeavesTheResume) {
 }
 
 }  // namespace
+
+// ---- over the engine's routines ------------------------------------------------------------
+
+#include "platform/engine/Player.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/lua/EngineWaitHost.h"
+
+namespace {
+
+class HostComponent : public torvex::ScriptComponent {};
+
+class EngineWaitsTest : public luatest::LuaTest {
+protected:
+    void SetUp() override {
+        player = std::make_unique<torvex::Player>();
+        LuaTest::SetUp();
+        auto obj = torvex::SceneObject::Create("LuaHost");
+        host = obj->AddComponent<HostComponent>();
+        luart::RegisterWaitFunctions(*state, std::make_shared<luart::EngineWaitHost>(host));
+    }
+    void TearDown() override {
+        LuaTest::TearDown();
+        player.reset();
+    }
+    std::unique_ptr<torvex::Player> player;
+    torvex::Ref<HostComponent> host;
+};
+
+TEST_F(EngineWaitsTest, WaitsAreServedByRoutinesOfTheHost) {
+    Run(R"(steps = ""
+           co = coroutine.start(function()
+               coroutine.wait(0.05); steps = steps .. "s"
+               coroutine.step(); steps = steps .. "n"
+               coroutine.waitforendofframe(); steps = steps .. "e"
+           end))");
+    player->Frame(0.02f);
+    EXPECT_EQ(GlobalString("steps"), "");
+    player->Frames(3, 0.02f);
+    EXPECT_EQ(GlobalString("steps"), "sne");
+}
+
+TEST_F(EngineWaitsTest, StoppedWaitNeverResumes) {
+    Run("co = coroutine.start(function() coroutine.wait(0.01); reached = true end); coroutine.stop(co)");
+    player->Frames(3, 0.02f);
+    EXPECT_FALSE(GlobalBool("reached"));
+}
+
+}  // namespace
