@@ -125,3 +125,22 @@ TEST(NamesTest, TypeAndStatusNames) {
 }
 
 }  // namespace
+
+#include "platform/lua/Overload.h"
+
+namespace {
+
+TEST_F(ChecksTest, MatchArgsTestsTypesInOrder) {
+    luart::Push(L, torvex::Vec3(1, 2, 3));
+    lua_pushnumber(L, 2);
+    luart::Push(L, std::make_shared<PlainObject>());
+    lua_pushstring(L, "s");
+    EXPECT_TRUE((luart::MatchArgs<torvex::Vec3, double, PlainObject, std::string>(L, 1)));
+    EXPECT_FALSE((luart::MatchArgs<PlainObject, double>(L, 1)));
+    EXPECT_FALSE((luart::MatchArgs<torvex::Rect>(L, 1)));
+    EXPECT_TRUE((luart::MatchArgs<double, PlainObject>(L, 2)));
+    EXPECT_FALSE((luart::MatchArgs<bool>(L, 2)));
+    lua_settop(L, 0);
+}
+
+}  // namespace
