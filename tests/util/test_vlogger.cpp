@@ -1,50 +1,32 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "log_and_file_support.h"
 #include "platform/corelib/Exceptions.h"
 #include "util/VLogger.h"
 
 namespace {
 
-using vask::util::IVLogger;
 using vask::util::VLogger;
-
-struct Recorder : IVLogger {
-    std::vector<std::string> logs, errors;
-    bool throwOnLog = false;
-    void Log(std::string_view m) override {
-        if (throwOnLog) throw std::runtime_error("logger failed");
-        logs.emplace_back(m);
-    }
-    void LogError(std::string_view m) override { errors.emplace_back(m); }
-};
-
-// Puts the previous logger back when the test ends.
-struct LoggerScope {
-    std::shared_ptr<IVLogger> previous = VLogger::Logger();
-    ~LoggerScope() { VLogger::SetLogger(previous); }
-};
+using vask::util::testing::LogCapture;
 
 TEST(VLogger, DropsMessagesWithoutLogger) {
-    LoggerScope scope;
+    LogCapture capture;  // restores the previous logger afterwards
     VLogger::SetLogger(nullptr);
     EXPECT_NO_THROW(VLogger::Log("dropped"));
     EXPECT_NO_THROW(VLogger::LogError("dropped"));
 }
 
 TEST(VLogger, ForwardsToInstalledLoggerAndPassesItsFailures) {
-    LoggerScope scope;
-    auto rec = std::make_shared<Recorder>();
-    VLogger::SetLogger(rec);
+    LogCapture capture;
     VLogger::Log("one");
     VLogger::LogError("two");
-    EXPECT_EQ(rec->logs, std::vector<std::string>{"one"});
-    EXPECT_EQ(rec->errors, std::vector<std::string>{"two"});
-    rec->throwOnLog = true;
+    EXPECT_EQ(capture.logs, std::vector<std::string>{"one"});
+    EXPECT_EQ(capture.logger().errors, std::vector<std::string>{"two"});
+    capture.logger().throwOnLog = true;
     EXPECT_THROW(VLogger::Log("x"), std::runtime_error);
 }
 
