@@ -1,18 +1,10 @@
 #include "util/CRC.h"
 
+#include "util/CrcTable.h"
+
 namespace vask::util {
 
 namespace {
-constexpr std::array<uint16_t, 256> MakeTable() {
-    std::array<uint16_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t v = i;
-        for (int k = 0; k < 8; ++k) v = (v & 1) ? (v >> 1) ^ 0x8408u : v >> 1;
-        t[i] = static_cast<uint16_t>(v);
-    }
-    return t;
-}
-
 uint16_t Crc16(ByteSpan data) {
     uint32_t h = 0xFFFF;
     for (const uint8_t b : data) h = (h >> 8) ^ CRC::CRC16_TABLE[(b ^ h) & 0xFF];
@@ -20,7 +12,7 @@ uint16_t Crc16(ByteSpan data) {
 }
 }  // namespace
 
-const std::array<uint16_t, 256> CRC::CRC16_TABLE = MakeTable();
+const std::array<uint16_t, 256> CRC::CRC16_TABLE = detail::MakeReflectedCrcTable<uint16_t>(0x8408);
 
 int32_t CRC::CalculateCRC16(ByteSpan data, int32_t count) {
     if (data.empty()) return 0;

@@ -9,21 +9,12 @@
 
 #include "platform/corelib/Clock.h"
 #include "platform/corelib/Exceptions.h"
+#include "util/CrcTable.h"
 #include "util/VLogger.h"
 
 namespace vask::util {
 
 namespace {
-
-constexpr std::array<uint32_t, 256> MakeTable() {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t v = i;
-        for (int k = 0; k < 8; ++k) v = (v & 1) ? (v >> 1) ^ 0xEDB88320u : v >> 1;
-        t[i] = v;
-    }
-    return t;
-}
 
 // zlib's CRC-32 is the same function as the table form, and fast.
 uint32_t Update(uint32_t crc, const uint8_t* p, size_t n) {
@@ -42,7 +33,7 @@ struct FileCloser {
 
 }  // namespace
 
-const std::array<uint32_t, 256> CRC32::Table = MakeTable();
+const std::array<uint32_t, 256> CRC32::Table = detail::MakeReflectedCrcTable<uint32_t>(0xEDB88320u);
 
 uint32_t CRC32::Calc(ByteSpan data, int32_t from, int32_t count) {
     const int64_t size = static_cast<int64_t>(data.size());
