@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "platform/corelib/Text.h"
+#include "platform/engine/Object.h"
 #include "platform/engine/math/MathF.h"
+#include "platform/engine/math/Quat.h"
 
 namespace vask::util {
 namespace {
@@ -79,6 +81,129 @@ bool TorvexExtend::Is404NotFound(const torvex::WebRequest* request) {
 
 bool TorvexExtend::IsBadFileLength(const torvex::WebRequest* request) {
     return request && IsBadFileLength(request->error());
+}
+
+namespace {
+
+void Attach(torvex::Transform* child, torvex::Transform* parent, bool initTrans) {
+    if (initTrans) {
+        child->SetParent(parent, true);
+        child->SetLocalPosition(torvex::Vec3::Zero());
+        child->SetLocalRotation(torvex::Quat::Identity());
+        child->SetLocalScale(torvex::Vec3::One());
+    } else {
+        child->SetParent(parent, false);
+    }
+}
+
+}  // namespace
+
+torvex::Ref<torvex::SceneObject> TorvexExtend::AddChild(const torvex::Ref<torvex::SceneObject>& parent,
+                                                        const torvex::Ref<torvex::SceneObject>& templ,
+                                                        std::string_view name, bool initTrans) {
+    if (!torvex::Alive(parent) || !torvex::Alive(templ)) return {};
+    torvex::Ref<torvex::SceneObject> copy = torvex::Instantiate(templ.Get());
+    if (!copy) return {};
+    copy->SetName(name.empty() ? templ->name() : std::string(name));
+    Attach(copy->transform(), parent->transform(), initTrans);
+    return copy;
+}
+
+torvex::Ref<torvex::SceneObject> TorvexExtend::AddChild(const torvex::Ref<torvex::SceneObject>& parent,
+                                                        std::string_view name, bool initTrans) {
+    if (!torvex::Alive(parent)) return {};
+    torvex::Ref<torvex::SceneObject> child =
+        torvex::SceneObject::Create(name.empty() ? std::string("New GameObject") : std::string(name));
+    child->SetLayer(parent->layer());
+    Attach(child->transform(), parent->transform(), initTrans);
+    return child;
+}
+
+void TorvexExtend::Destruct(torvex::Object* obj, float delay) {
+    if (torvex::Alive(obj)) torvex::Destroy(obj, delay);
+}
+
+void TorvexExtend::DestructGameObject(const torvex::Component* cmp, float delay) {
+    if (torvex::Alive(cmp)) torvex::Destroy(cmp->sceneObject(), delay);
+}
+
+void TorvexExtend::DestructIfOnly(const torvex::Component* cmp) {
+    if (!torvex::Alive(cmp)) return;
+    torvex::SceneObject* obj = cmp->sceneObject();
+    if (obj->componentCount() < 3) torvex::Destroy(obj);
+    else torvex::Destroy(const_cast<torvex::Component*>(cmp));
+}
+
+void TorvexExtend::DestroyAllChild(torvex::Transform* trans, torvex::Transform* root) {
+    if (!torvex::Alive(trans)) return;
+    torvex::Transform* park = torvex::Alive(root) ? root : nullptr;
+    for (int i = trans->childCount() - 1; i >= 0; --i) {
+        torvex::Transform* child = trans->GetChild(i);
+        if (!torvex::Alive(child)) continue;
+        child->sceneObject()->SetActive(false);
+        child->SetParent(park, true);
+        torvex::Destroy(child->sceneObject());
+    }
+}
+
+void TorvexExtend::DestroyChilds(const torvex::SceneObject* obj, torvex::Transform* root) {
+    if (torvex::Alive(obj)) DestroyAllChild(obj->transform(), root);
+}
+
+void TorvexExtend::DestroyChilds(const torvex::Component* cmp, torvex::Transform* root) {
+    if (torvex::Alive(cmp)) DestroyAllChild(cmp->transform(), root);
+}
+
+void TorvexExtend::SetLayer(torvex::SceneObject* obj, int layer) {
+    if (!torvex::Alive(obj)) return;
+    obj->SetLayer(layer);
+    for (torvex::Transform* child : obj->transform()->children()) SetLayer(child->sceneObject(), layer);
+}
+
+void TorvexExtend::SetLocalX(torvex::Transform* trans, float x) {
+    if (!torvex::Alive(trans)) return;
+    Vec3 p = trans->localPosition();
+    p.x = x;
+    trans->SetLocalPosition(p);
+}
+
+void TorvexExtend::SetLocalY(torvex::Transform* trans, float y) {
+    if (!torvex::Alive(trans)) return;
+    Vec3 p = trans->localPosition();
+    p.y = y;
+    trans->SetLocalPosition(p);
+}
+
+void TorvexExtend::SetLocalZ(torvex::Transform* trans, float z) {
+    if (!torvex::Alive(trans)) return;
+    Vec3 p = trans->localPosition();
+    p.z = z;
+    trans->SetLocalPosition(p);
+}
+
+torvex::Transform* TorvexExtend::FindInParentByTag(torvex::Transform* trans, std::string_view tag, bool self) {
+    if (!torvex::Alive(trans)) return nullptr;
+    for (torvex::Transform* t = self ? trans : trans->parent(); t; t = t->parent()) {
+        if (t->sceneObject()->CompareTag(tag)) return t;
+    }
+    return nullptr;
+}
+
+torvex::Component* TorvexExtend::SearchComponent(const torvex::Transform* trans, const corelib::Type& type) {
+    torvex::Component* found = nullptr;
+    Walk(trans, true, [&](const torvex::Component& c) {
+        if (torvex::Alive(&c) && type.IsInstanceOfType(c)) found = const_cast<torvex::Component*>(&c);
+        return found == nullptr;
+    });
+    return found;
+}
+
+void TorvexExtend::SearchComponents(const torvex::Transform* trans, const corelib::Type& type,
+                                    std::vector<torvex::Component*>& list) {
+    Walk(trans, true, [&](const torvex::Component& c) {
+        if (type.IsInstanceOfType(c)) list.push_back(const_cast<torvex::Component*>(&c));
+        return true;
+    });
 }
 
 }  // namespace vask::util

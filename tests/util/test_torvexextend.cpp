@@ -4,7 +4,11 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/engine/Player.h"
+#include "platform/engine/SceneObject.h"
+#include "util/FollowComponents.h"
 #include "util/TorvexExtend.h"
 
 using torvex::Vec3;
@@ -96,6 +100,166 @@ TEST(TorvexExtend, WebRequestTests) {
     EXPECT_FALSE(TorvexExtend::HasGetResError(static_cast<const torvex::WebRequest*>(nullptr)));
     EXPECT_FALSE(TorvexExtend::Is404NotFound(static_cast<const torvex::WebRequest*>(nullptr)));
     EXPECT_FALSE(TorvexExtend::IsBadFileLength(static_cast<const torvex::WebRequest*>(nullptr)));
+}
+
+
+// ---- Scene objects ----
+
+class TorvexScene : public ::testing::Test {
+protected:
+    torvex::Player player;
+};
+
+using torvex::Ref;
+using torvex::SceneObject;
+
+struct Marker : torvex::ScriptComponent {};
+struct OtherMarker : torvex::ScriptComponent {};
+
+TEST_F(TorvexScene, AddChildFromTemplateAndEmpty) {
+    Ref<SceneObject> parent = SceneObject::Create("Parent");
+    parent->transform()->SetPosition(Vec3(5, 0, 0));
+    parent->SetLayer(5);
+    Ref<SceneObject> panel = SceneObject::Create("Panel");
+    panel->SetLayer(3);
+    panel->transform()->SetLocalPosition(Vec3(1, 2, 3));
+    panel->transform()->SetLocalScale(Vec3(2, 2, 2));
+
+    Ref<SceneObject> child = TorvexExtend::AddChild(parent, panel, "", true);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->name(), "Panel");
+    EXPECT_EQ(child->transform()->parent(), parent->transform());
+    EXPECT_TRUE(child->transform()->localPosition().Equals(Vec3::Zero()));
+    EXPECT_TRUE(child->transform()->localScale().Equals(Vec3::One()));
+    EXPECT_EQ(child->layer(), 3);  // the template's layer
+
+    Ref<SceneObject> kept = TorvexExtend::AddChild(parent, panel, "Copy", false);
+    EXPECT_EQ(kept->name(), "Copy");
+    EXPECT_TRUE(kept->transform()->localPosition().Equals(Vec3(1, 2, 3)));
+
+    EXPECT_FALSE(TorvexExtend::AddChild(parent, Ref<SceneObject>(), "x", true));
+    EXPECT_EQ(parent->transform()->childCount(), 2);
+
+    Ref<SceneObject> empty = TorvexExtend::AddChild(parent, "", true);
+    EXPECT_EQ(empty->name(), "New GameObject");
+    EXPECT_EQ(empty->layer(), 5);
+    EXPECT_EQ(empty->transform()->parent(), parent->transform());
+    torvex::DestroyImmediate(parent);
+    EXPECT_FALSE(TorvexExtend::AddChild(parent, "late", true));
+}
+
+TEST_F(TorvexScene, DestructIfOnly) {
+    Ref<SceneObject> lone = SceneObject::Create("lone");
+    Ref<Marker> m = lone->AddComponent<Marker>();
+    TorvexExtend::DestructIfOnly(m.Get());
+    Ref<SceneObject> busy = SceneObject::Create("busy");
+    Ref<Marker> m2 = busy->AddComponent<Marker>();
+    busy->AddComponent<OtherMarker>();
+    TorvexExtend::DestructIfOnly(m2.Get());
+    player.Frame(0.016f);
+    EXPECT_FALSE(lone);
+    EXPECT_TRUE(busy);
+    EXPECT_FALSE(m2);
+    EXPECT_TRUE(busy->GetComponent<OtherMarker>());
+    TorvexExtend::DestructIfOnly(nullptr);
+}
+
+TEST_F(TorvexScene, DestroyAllChildParksAndEmptiesAtOnce) {
+    Ref<SceneObject> root = SceneObject::Create("park");
+    Ref<SceneObject> parent = SceneObject::Create("parent");
+    std::vector<Ref<SceneObject>> kids;
+    for (int i = 0; i < 3; ++i) kids.push_back(TorvexExtend::AddChild(parent, "k" + std::to_string(i), true));
+    TorvexExtend::DestroyChilds(parent.Get(), root->transform());
+    EXPECT_EQ(parent->transform()->childCount(), 0);
+    for (auto& k : kids) {
+        ASSERT_TRUE(k);  // gone only at the end of the frame
+        EXPECT_FALSE(k->activeSelf());
+        EXPECT_EQ(k->transform()->parent(), root->transform());
+    }
+    player.Frame(0.016f);
+    for (auto& k : kids) EXPECT_FALSE(k);
+}
+
+TEST_F(TorvexScene, SetLayerSearchesAndTags) {
+    Ref<SceneObject> top = SceneObject::Create("top");
+    Ref<SceneObject> a = TorvexExtend::AddChild(top, "a", true);
+    Ref<SceneObject> b = TorvexExtend::AddChild(a, "b", true);
+    Ref<SceneObject> c = TorvexExtend::AddChild(top, "c", true);
+    b->SetActive(false);
+    TorvexExtend::SetLayer(top.Get(), 7);
+    for (const auto& o : {top, a, b, c}) EXPECT_EQ(o->layer(), 7) << o->name();
+
+    Ref<Marker> onTop = top->AddComponent<Marker>();
+    Ref<Marker> onB = b->AddComponent<Marker>();
+    Ref<Marker> onC = c->AddComponent<Marker>();
+    EXPECT_EQ(TorvexExtend::SearchComponent<Marker>(top->transform()), onTop.Get());
+    EXPECT_EQ(TorvexExtend::GetComponentInAllChild<Marker>(top.Get(), false), onB.Get());  // depth first, inactive too
+    const auto all = TorvexExtend::GetComponentsInAllChild<Marker>(top.Get(), false);
+    EXPECT_EQ(all, (std::vector<Marker*>{onB.Get(), onC.Get()}));
+    EXPECT_EQ(TorvexExtend::GetComponentsInAllChild<Marker>(onTop.Get(), true).size(), 3u);
+    std::vector<Marker*> list;
+    TorvexExtend::SearchComponents(a->transform(), list);
+    EXPECT_EQ(list, std::vector<Marker*>{onB.Get()});
+    EXPECT_EQ(TorvexExtend::FindCmpInParent<Marker>(b->transform()), onTop.Get());
+    EXPECT_EQ(TorvexExtend::FindCmpInParent<Marker>(top->transform()), nullptr);
+
+    a->SetTag("Panel");
+    EXPECT_EQ(TorvexExtend::FindInParentByTag(b->transform(), "Panel", true), a->transform());
+    EXPECT_EQ(TorvexExtend::FindInParentByTag(a->transform(), "Panel", false), nullptr);
+    EXPECT_EQ(TorvexExtend::FindInParentByTag(top->transform(), "Panel", false), nullptr);
+    EXPECT_EQ(TorvexExtend::FindInParentByTag(a->transform(), "Panel", true), a->transform());
+
+    TorvexExtend::SetLocalY(c->transform(), 4.0f);
+    EXPECT_TRUE(c->transform()->localPosition().Equals(Vec3(0, 4, 0)));
+}
+
+// ---- Follow components ----
+
+TEST_F(TorvexScene, BindPositionFollowsAndStopsWhenTargetDies) {
+    Ref<SceneObject> target = SceneObject::Create("target");
+    target->transform()->SetPosition(Vec3(1, 2, 3));
+    Ref<SceneObject> follower = SceneObject::Create("follower");
+    follower->SetActive(false);
+    Ref<vask::util::BindPosition> bind = follower->AddComponent<vask::util::BindPosition>();
+    bind->target = Ref<torvex::Transform>(target->transform());
+    bind->dev = Vec3(0, 1, 0);
+    follower->SetActive(true);  // created and enabled: follows at once
+    EXPECT_TRUE(bind->enabled());
+    EXPECT_TRUE(follower->transform()->position().Equals(Vec3(1, 3, 3)));
+    target->transform()->SetPosition(Vec3(4, 4, 4));
+    player.Frame(0.016f);
+    EXPECT_TRUE(follower->transform()->position().Equals(Vec3(4, 5, 4)));
+    torvex::DestroyImmediate(target);
+    player.Frame(0.016f);  // the step does nothing and never touches the dead target
+    EXPECT_TRUE(follower->transform()->position().Equals(Vec3(4, 5, 4)));
+
+    Ref<SceneObject> lonely = SceneObject::Create("lonely");
+    Ref<vask::util::BindPosition> idle = lonely->AddComponent<vask::util::BindPosition>();
+    EXPECT_FALSE(idle->enabled());  // no target: stays disabled
+}
+
+TEST_F(TorvexScene, BindLocalPositionAndLockEulerAngles) {
+    Ref<SceneObject> parent = SceneObject::Create("parent");
+    parent->transform()->SetPosition(Vec3(10, 0, 0));
+    Ref<SceneObject> target = TorvexExtend::AddChild(parent, "target", true);
+    target->transform()->SetLocalPosition(Vec3(1, 0, 0));
+    Ref<SceneObject> follower = SceneObject::Create("follower");
+    follower->SetActive(false);
+    Ref<vask::util::BindLocalPosition> bind = follower->AddComponent<vask::util::BindLocalPosition>();
+    bind->target = Ref<torvex::Transform>(target->transform());
+    bind->dev = Vec3(0, 0, 2);
+    follower->SetActive(true);
+    EXPECT_TRUE(follower->transform()->localPosition().Equals(Vec3(1, 0, 2)));
+    torvex::DestroyImmediate(target);
+    player.Frame(0.016f);
+    EXPECT_TRUE(follower->transform()->localPosition().Equals(Vec3(1, 0, 2)));
+
+    Ref<SceneObject> locked = TorvexExtend::AddChild(parent, "locked", true);
+    Ref<vask::util::LockEulerAngles> lock = locked->AddComponent<vask::util::LockEulerAngles>();
+    lock->eulerAngles = Vec3(0, 90, 0);
+    parent->transform()->SetEulerAngles(Vec3(0, 0, 45));
+    player.Frame(0.016f);
+    EXPECT_TRUE(locked->transform()->eulerAngles() == Vec3(0, 90, 0));
 }
 
 }  // namespace
