@@ -9,6 +9,7 @@
 #include "platform/engine/web/HttpStatus.h"
 #include "platform/engine/web/WebRequest.h"
 #include "support/HttpTestServer.h"
+#include "engine_assets/test_web_util.h"
 
 namespace {
 
@@ -16,33 +17,10 @@ using torvex::WebRequest;
 using torvex::WebRequests;
 using vask::testsupport::HttpFault;
 using vask::testsupport::HttpTestServer;
-
-// Bytes 0..n-1 with a pattern that shows any shift.
-std::string Pattern(std::size_t n) {
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
-    return s;
-}
-
-std::string Body(const WebRequest& r) {
-    auto* h = r.downloadHandler();
-    return h ? h->text() : std::string();
-}
-
-// Steps the transfer loop until `done` holds; a bounded number of steps, never a sleep.
-template <class Pred>
-bool StepUntil(Pred done) {
-    for (long i = 0; i < 20'000'000; ++i) {
-        if (done()) return true;
-        WebRequests::StepAll();
-        std::this_thread::yield();
-    }
-    return done();
-}
-
-bool Finish(WebRequest& r) {
-    return StepUntil([&] { return r.isDone(); });
-}
+using webtest::Body;
+using webtest::Finish;
+using webtest::Pattern;
+using webtest::StepUntil;
 
 class WebRequestTest : public ::testing::Test {
 protected:

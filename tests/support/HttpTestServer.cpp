@@ -56,9 +56,8 @@ bool WriteSlice(const std::string& file, std::size_t begin, std::size_t length, 
 HttpTestServer::HttpTestServer() : server_(std::make_unique<httplib::Server>()) {
     server_->set_tcp_nodelay(true);
     server_->set_keep_alive_max_count(100000);
-    // Idle keep-alive connections close after a few milliseconds, so the destructor does not wait
-    // for the connections a client keeps in its cache.
-    server_->set_keep_alive_timeout(0);
+    // The destructor waits for idle keep-alive connections a client keeps open: keep that short.
+    server_->set_keep_alive_timeout(1);
     server_->Get(R"(.*)", [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("test HTTP server: cannot bind 127.0.0.1");

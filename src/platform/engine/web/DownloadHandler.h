@@ -31,12 +31,21 @@ public:
     void Reserve(std::uint64_t announced);
     // Drops the received bytes and whatever was made from them.
     virtual void Release() noexcept;
+    // Called by the request when the transfer ended: `succeeded` without any error.
+    void MarkComplete(bool succeeded) noexcept {
+        complete_ = true;
+        succeeded_ = succeeded;
+    }
+    // True once the body arrived whole and without error: only then is it decoded.
+    bool isComplete() const noexcept { return complete_ && succeeded_; }
 
 protected:
     explicit DownloadHandler(DownloadHandlerKind kind) noexcept : kind_(kind) {}
 
 private:
     DownloadHandlerKind kind_;
+    bool complete_ = false;
+    bool succeeded_ = false;
     std::vector<std::uint8_t> data_;
 };
 

@@ -7,7 +7,9 @@
 #include <cstdio>
 
 #include "platform/corelib/Exceptions.h"
+#include "platform/engine/web/AudioClipDownloadHandler.h"
 #include "platform/engine/web/HttpStatus.h"
+#include "platform/engine/web/TextureDownloadHandler.h"
 
 namespace torvex {
 
@@ -70,6 +72,14 @@ std::shared_ptr<WebRequest> WebRequest::Head(std::string url) {
 
 std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
     return Get(std::move(url), std::make_unique<BufferDownloadHandler>());
+}
+
+std::shared_ptr<WebRequest> WebRequest::GetTexture(std::string url, bool nonReadable) {
+    return Get(std::move(url), std::make_unique<TextureDownloadHandler>(nonReadable));
+}
+
+std::shared_ptr<WebRequest> WebRequest::GetAudioClip(std::string url, std::int32_t audioType) {
+    return Get(std::move(url), std::make_unique<AudioClipDownloadHandler>(audioType));
 }
 
 std::shared_ptr<WebRequest> WebRequest::Get(std::string url, std::unique_ptr<DownloadHandler> handler) {
@@ -241,6 +251,7 @@ void WebRequest::Finish(int curlCode) noexcept {
     }
     ReleaseTransfer();
     state_ = State::Done;
+    if (handler_) handler_->MarkComplete(!error_.has_value());
 }
 
 void WebRequest::ReleaseTransfer() noexcept {

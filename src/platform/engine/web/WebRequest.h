@@ -30,6 +30,11 @@ public:
     static std::shared_ptr<WebRequest> Head(std::string url);
     // A GET whose body goes into a buffer handler.
     static std::shared_ptr<WebRequest> Get(std::string url);
+    // A GET whose body is decoded into a texture (TextureDownloadHandler).
+    static std::shared_ptr<WebRequest> GetTexture(std::string url, bool nonReadable = true);
+    // A GET whose body is decoded into an audio clip (AudioClipDownloadHandler); `audioType` is
+    // the engine's audio-type code, 0 for unknown.
+    static std::shared_ptr<WebRequest> GetAudioClip(std::string url, std::int32_t audioType = 0);
     // A GET with the given handler (nullptr: the body is discarded).
     static std::shared_ptr<WebRequest> Get(std::string url, std::unique_ptr<DownloadHandler> handler);
 
