@@ -18,6 +18,13 @@ std::vector<std::shared_ptr<Object>>& Table() {
     return t;
 }
 
+// Destroyed objects wait here until a safe point: code still running inside one of them (an
+// occasion or a routine that destroyed its own object) must not see it freed.
+std::vector<std::shared_ptr<Object>>& Graveyard() {
+    static std::vector<std::shared_ptr<Object>> g;
+    return g;
+}
+
 thread_local int storageDepth = 0;
 
 std::string Demangled(const std::type_info& ti) {
@@ -88,13 +95,22 @@ void ObjectTable::Remove(Object* obj) {
     auto& t = Table();
     uint32_t i = obj->tableIndex_;
     if (i == UINT32_MAX || i >= t.size() || t[i].get() != obj) return;
-    std::shared_ptr<Object> keep = std::move(t[i]);  // released after the table is consistent
+    std::shared_ptr<Object> keep = std::move(t[i]);
     if (i + 1 != t.size()) {
         t[i] = std::move(t.back());
         t[i]->tableIndex_ = i;
     }
     t.pop_back();
     obj->tableIndex_ = UINT32_MAX;
+    Graveyard().push_back(std::move(keep));
+}
+
+void ObjectTable::ReleaseDestroyed() {
+    // Destructors may destroy more; swap until nothing is left.
+    while (!Graveyard().empty()) {
+        std::vector<std::shared_ptr<Object>> batch;
+        batch.swap(Graveyard());
+    }
 }
 
 void ObjectTable::DestroyAll() {
@@ -110,6 +126,7 @@ void ObjectTable::DestroyAll() {
         }
     }
     Table().clear();
+    ReleaseDestroyed();
 }
 
 StorageLoadScope::StorageLoadScope() { ++storageDepth; }

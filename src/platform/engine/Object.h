@@ -100,8 +100,6 @@ private:
 // dead handle throw MissingReferenceError. Copies are cheap; it never keeps the object alive.
 template <typename T>
 class Ref {
-    static_assert(std::is_base_of_v<Object, T>, "Ref<T> holds engine objects");
-
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
@@ -121,6 +119,7 @@ public:
 
     // The object, or nullptr when it is gone or destroyed.
     T* Get() const noexcept {
+        static_assert(std::is_base_of_v<Object, T>, "Ref<T> holds engine objects");
         if (!raw_ || weak_.expired() || raw_->IsDestroyed()) return nullptr;
         return raw_;
     }
@@ -205,6 +204,8 @@ public:
     static Object* FindById(int32_t instanceId) noexcept;
     // Destroys everything still in the table (engine shutdown).
     static void DestroyAll();
+    // Frees destroyed objects (the player calls it at the end of each frame).
+    static void ReleaseDestroyed();
 
 private:
     friend void DestroyImmediate(Object* obj);

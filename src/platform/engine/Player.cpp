@@ -222,6 +222,7 @@ void Player::Frame(float dt) {
     ++e.endOfFramePhases;
     detail::Scheduler::Resume(detail::RoutinePhase::EndOfFrame);
     FrameLoop::RunDestroys();
+    ObjectTable::ReleaseDestroyed();
     Input::EndFrame();
 }
 
