@@ -99,8 +99,8 @@ corelib::Value ThreadManager::RunOnMainThread(TaskCall d, Args args) {
         if (S().mainThread.load(std::memory_order_acquire) == 0)
             throw corelib::InvalidOperationException(
                 "RunOnMainThread: no main thread is known yet, the call cannot be waited for.");
-        TaskPtr task = AddTask(std::move(d), std::move(args));
         const int64_t deadline = corelib::Clock::Current().SteadyTicks() + TASK_WAIT_TICKS;
+        TaskPtr task = AddTask(std::move(d), std::move(args));
         while (!task->hasRun()) {
             if (corelib::Clock::Current().SteadyTicks() >= deadline) {
                 if (task->Abandon()) {
