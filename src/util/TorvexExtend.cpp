@@ -190,20 +190,44 @@ torvex::Transform* TorvexExtend::FindInParentByTag(torvex::Transform* trans, std
 }
 
 torvex::Component* TorvexExtend::SearchComponent(const torvex::Transform* trans, const corelib::Type& type) {
-    torvex::Component* found = nullptr;
-    Walk(trans, true, [&](const torvex::Component& c) {
-        if (torvex::Alive(&c) && type.IsInstanceOfType(c)) found = const_cast<torvex::Component*>(&c);
-        return found == nullptr;
-    });
-    return found;
+    return First(trans, true, [&](const torvex::Component& c) { return type.IsInstanceOfType(c); });
 }
 
 void TorvexExtend::SearchComponents(const torvex::Transform* trans, const corelib::Type& type,
                                     std::vector<torvex::Component*>& list) {
-    Walk(trans, true, [&](const torvex::Component& c) {
-        if (type.IsInstanceOfType(c)) list.push_back(const_cast<torvex::Component*>(&c));
+    Walk(trans, true, [&](torvex::Component& c) {
+        if (type.IsInstanceOfType(c)) list.push_back(&c);
         return true;
     });
+}
+
+torvex::Component* TorvexExtend::GetComponentInAllChild(const torvex::SceneObject* obj, const corelib::Type& type,
+                                                        bool self) {
+    if (!torvex::Alive(obj)) return nullptr;
+    return First(obj->transform(), self, [&](const torvex::Component& c) { return type.IsInstanceOfType(c); });
+}
+
+torvex::Component* TorvexExtend::GetComponentInAllChild(const torvex::Component* cmp, const corelib::Type& type,
+                                                        bool self) {
+    return torvex::Alive(cmp) ? GetComponentInAllChild(cmp->sceneObject(), type, self) : nullptr;
+}
+
+std::vector<torvex::Component*> TorvexExtend::GetComponentsInAllChild(const torvex::SceneObject* obj,
+                                                                      const corelib::Type& type, bool self) {
+    std::vector<torvex::Component*> out;
+    out.reserve(4);
+    if (!torvex::Alive(obj)) return out;
+    Walk(obj->transform(), self, [&](torvex::Component& c) {
+        if (type.IsInstanceOfType(c)) out.push_back(&c);
+        return true;
+    });
+    return out;
+}
+
+std::vector<torvex::Component*> TorvexExtend::GetComponentsInAllChild(const torvex::Component* cmp,
+                                                                      const corelib::Type& type, bool self) {
+    return torvex::Alive(cmp) ? GetComponentsInAllChild(cmp->sceneObject(), type, self)
+                              : std::vector<torvex::Component*>();
 }
 
 }  // namespace vask::util

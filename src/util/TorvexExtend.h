@@ -83,21 +83,17 @@ public:
     static torvex::Transform* FindInParentByTag(torvex::Transform* trans, std::string_view tag, bool self);
 
     // Component searches: depth first, a transform's own components before its children,
-    // children in index order, inactive objects included.
+    // children in index order, inactive objects included. Each exists with the component type
+    // as a type parameter and as a registered type.
     template <typename T>
     static T* SearchComponent(const torvex::Transform* trans) {
-        T* found = nullptr;
-        Walk(trans, true, [&](const torvex::Component& c) {
-            if (auto* t = dynamic_cast<T*>(const_cast<torvex::Component*>(&c)); t && torvex::Alive(t)) found = t;
-            return found == nullptr;
-        });
-        return found;
+        return static_cast<T*>(First(trans, true, IsA<T>));
     }
     static torvex::Component* SearchComponent(const torvex::Transform* trans, const corelib::Type& type);
     template <typename T>
     static void SearchComponents(const torvex::Transform* trans, std::vector<T*>& list) {
-        Walk(trans, true, [&](const torvex::Component& c) {
-            if (auto* t = dynamic_cast<T*>(const_cast<torvex::Component*>(&c))) list.push_back(t);
+        Walk(trans, true, [&](torvex::Component& c) {
+            if (auto* t = dynamic_cast<T*>(&c)) list.push_back(t);
             return true;
         });
     }
@@ -106,25 +102,23 @@ public:
     // In the subtree of the object (with `self`) or of its children only.
     template <typename T>
     static T* GetComponentInAllChild(const torvex::SceneObject* obj, bool self) {
-        if (!torvex::Alive(obj)) return nullptr;
-        T* found = nullptr;
-        Walk(obj->transform(), self, [&](const torvex::Component& c) {
-            if (auto* t = dynamic_cast<T*>(const_cast<torvex::Component*>(&c)); t && torvex::Alive(t)) found = t;
-            return found == nullptr;
-        });
-        return found;
+        return torvex::Alive(obj) ? static_cast<T*>(First(obj->transform(), self, IsA<T>)) : nullptr;
     }
     template <typename T>
     static T* GetComponentInAllChild(const torvex::Component* cmp, bool self) {
         return torvex::Alive(cmp) ? GetComponentInAllChild<T>(cmp->sceneObject(), self) : nullptr;
     }
+    static torvex::Component* GetComponentInAllChild(const torvex::SceneObject* obj, const corelib::Type& type,
+                                                     bool self);
+    static torvex::Component* GetComponentInAllChild(const torvex::Component* cmp, const corelib::Type& type,
+                                                     bool self);
     template <typename T>
     static std::vector<T*> GetComponentsInAllChild(const torvex::SceneObject* obj, bool self) {
         std::vector<T*> out;
         out.reserve(4);
         if (!torvex::Alive(obj)) return out;
-        Walk(obj->transform(), self, [&](const torvex::Component& c) {
-            if (auto* t = dynamic_cast<T*>(const_cast<torvex::Component*>(&c))) out.push_back(t);
+        Walk(obj->transform(), self, [&](torvex::Component& c) {
+            if (auto* t = dynamic_cast<T*>(&c)) out.push_back(t);
             return true;
         });
         return out;
@@ -133,6 +127,10 @@ public:
     static std::vector<T*> GetComponentsInAllChild(const torvex::Component* cmp, bool self) {
         return torvex::Alive(cmp) ? GetComponentsInAllChild<T>(cmp->sceneObject(), self) : std::vector<T*>();
     }
+    static std::vector<torvex::Component*> GetComponentsInAllChild(const torvex::SceneObject* obj,
+                                                                   const corelib::Type& type, bool self);
+    static std::vector<torvex::Component*> GetComponentsInAllChild(const torvex::Component* cmp,
+                                                                   const corelib::Type& type, bool self);
     // The first component of T on the nearest ancestor that has one (never the object itself).
     template <typename T>
     static T* FindCmpInParent(const torvex::Transform* trans) {
@@ -146,6 +144,20 @@ public:
     }
 
 private:
+    template <typename T>
+    static bool IsA(const torvex::Component& c) {
+        return dynamic_cast<const T*>(&c) != nullptr;
+    }
+    // The first live component of the subtree that `match` accepts.
+    template <typename P>
+    static torvex::Component* First(const torvex::Transform* trans, bool self, P&& match) {
+        torvex::Component* found = nullptr;
+        Walk(trans, self, [&](torvex::Component& c) {
+            if (torvex::Alive(&c) && match(c)) found = &c;
+            return found == nullptr;
+        });
+        return found;
+    }
     // Visits the components of the subtree in search order until `fn` answers false.
     template <typename F>
     static bool Walk(const torvex::Transform* trans, bool self, F&& fn) {

@@ -113,7 +113,13 @@ protected:
 using torvex::Ref;
 using torvex::SceneObject;
 
-struct Marker : torvex::ScriptComponent {};
+struct Marker : torvex::ScriptComponent {
+    static const corelib::Type& StaticType() {
+        static const corelib::Type& t = corelib::Type::Register<Marker>("UtilTest.Marker", "UtilTest").Done();
+        return t;
+    }
+    const corelib::Type* GetType() const noexcept override { return &StaticType(); }
+};
 struct OtherMarker : torvex::ScriptComponent {};
 
 TEST_F(TorvexScene, AddChildFromTemplateAndEmpty) {
@@ -200,6 +206,15 @@ TEST_F(TorvexScene, SetLayerSearchesAndTags) {
     std::vector<Marker*> list;
     TorvexExtend::SearchComponents(a->transform(), list);
     EXPECT_EQ(list, std::vector<Marker*>{onB.Get()});
+    // The same searches by registered type.
+    const corelib::Type& markerType = Marker::StaticType();
+    EXPECT_EQ(TorvexExtend::SearchComponent(top->transform(), markerType), onTop.Get());
+    EXPECT_EQ(TorvexExtend::GetComponentInAllChild(top.Get(), markerType, false), onB.Get());
+    EXPECT_EQ(TorvexExtend::GetComponentsInAllChild(onTop.Get(), markerType, false),
+              (std::vector<torvex::Component*>{onB.Get(), onC.Get()}));
+    std::vector<torvex::Component*> typed;
+    TorvexExtend::SearchComponents(top->transform(), markerType, typed);
+    EXPECT_EQ(typed.size(), 3u);
     EXPECT_EQ(TorvexExtend::FindCmpInParent<Marker>(b->transform()), onTop.Get());
     EXPECT_EQ(TorvexExtend::FindCmpInParent<Marker>(top->transform()), nullptr);
 
