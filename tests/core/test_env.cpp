@@ -249,7 +249,9 @@ TEST_F(EnvTest, StreamPathCanBeMovedAndNullRestoresTheEngines) {
     EXPECT_EQ(ENV::GetStreamAssetLength("a.torvex3d"), 3);
     ENV::SetStreamAssetPath(std::nullopt);
     EXPECT_EQ(ENV::GetStreamAssetLength("a.torvex3d"), 0);
-    EXPECT_EQ(std::get<std::string>(JavaBridge::Calls().back().args[0]), (root_ / "packaged").string());
+    auto calls = JavaBridge::Calls();
+    EXPECT_EQ(calls[calls.size() - 2].method, "SetStreamAssetPath");
+    EXPECT_EQ(std::get<std::string>(calls[calls.size() - 2].args[0]), (root_ / "packaged").string());
 }
 
 TEST_F(EnvTest, PersistentValuesSurviveARestart) {
