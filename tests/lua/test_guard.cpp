@@ -72,7 +72,7 @@ TEST_F(GuardTest, NonStandardExceptionAndLuaErrorsPassAsLuaErrors) {
     EXPECT_FALSE(GlobalBool("ok1"));
     EXPECT_EQ(GlobalString("msg1"), "unknown native exception");
     EXPECT_FALSE(GlobalBool("ok2"));
-    EXPECT_NE(GlobalString("msg2").find("lua side error"), std::string::npos);
+    EXPECT_NE(GlobalString("msg2").find("lua side error"), std::string::npos) << GlobalString("msg2");
 }
 
 TEST_F(GuardTest, ErrorInsideNativeCallReachesNativeCallerAsLuaException) {

@@ -26,6 +26,9 @@ void ConvertCurrent(lua_State* L, const char* message) {
 }  // namespace
 
 int ConvertCurrentException(lua_State* L) {
+    // LuaJIT raises its errors as foreign exceptions, which current_exception() cannot hold:
+    // let them unwind on to Lua.
+    if (!std::current_exception()) throw;
     try {
         throw;
     } catch (abi::__forced_unwind&) {
@@ -34,8 +37,6 @@ int ConvertCurrentException(lua_State* L) {
         ConvertCurrent(L, e.what());
         return -1;
     } catch (...) {
-        // LuaJIT raises its errors as foreign exceptions: let them unwind to Lua.
-        if (!abi::__cxa_current_exception_type()) throw;
         ConvertCurrent(L, "unknown native exception");
         return -1;
     }

@@ -20,8 +20,6 @@ struct LookupCache {
 thread_local LookupCache tLookup;
 
 const char kContextKey = 0;
-const char kGetKey = 0;   // class table metatable: getter table
-const char kSetKey = 0;   // class table metatable: setter table
 
 const ClassInfo* UpClass(lua_State* L) {
     return static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));

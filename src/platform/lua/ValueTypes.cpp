@@ -120,7 +120,7 @@ T ReadFlat(lua_State* L, int pos) {
 }
 template <class T>
 T CheckFlat(lua_State* L, int pos) {
-    Expect(L, pos, Layout<T>::type, Layout<T>::name);
+    Expect(L, pos, Layout<T>::type, Layout<T>::name);  // Vec3 checks its own way
     return ReadFlat<T>(L, pos);
 }
 
@@ -162,7 +162,8 @@ Color DefaultCheck<Color>(lua_State* L, int pos) {
 template <>
 Vec3 DefaultCheck<Vec3>(lua_State* L, int pos) {
     int vt = GetValueType(L, pos);
-    if (vt != static_cast<int>(ValueType::Vec3) && vt != static_cast<int>(ValueType::Vec2)) ThrowTypeError(L, pos, "Vec3");
+    if (vt != static_cast<int>(ValueType::Vec3) && vt != static_cast<int>(ValueType::Vec2))
+        ThrowTypeError(L, pos, Layout<Vec3>::name);
     return ReadFlat<Vec3>(L, pos);
 }
 
