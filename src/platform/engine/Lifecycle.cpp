@@ -80,15 +80,21 @@ void Lifecycle::Enable(ScriptComponent& c) {
     if (c.enableDelivered_ || c.IsDestroyed()) return;
     auto& e = detail::Engine();
     c.enableDelivered_ = true;
-    if (c.occasions_ & kOccasionUpdate) e.update.Add(&c, c.updateSlot_);
-    if (c.occasions_ & kOccasionLateUpdate) e.lateUpdate.Add(&c, c.lateSlot_);
-    if (c.occasions_ & kOccasionFixedUpdate) e.fixedUpdate.Add(&c, c.fixedSlot_);
-    if (c.occasions_ & kOccasionGui) e.gui.Add(&c, c.guiSlot_);
+    // The frame lists hold started components only; Start adds the others.
+    if (c.started_) JoinFrameLists(c);
     if (!c.started_ && !c.startQueued_) {
         c.startQueued_ = true;
         e.startQueue.push_back(&c);
     }
     detail::Guard(&c, [&] { c.OnEnable(); });
+}
+
+void Lifecycle::JoinFrameLists(ScriptComponent& c) {
+    auto& e = detail::Engine();
+    if (c.occasions_ & kOccasionUpdate) e.update.Add(&c, c.updateSlot_);
+    if (c.occasions_ & kOccasionLateUpdate) e.lateUpdate.Add(&c, c.lateSlot_);
+    if (c.occasions_ & kOccasionFixedUpdate) e.fixedUpdate.Add(&c, c.fixedSlot_);
+    if (c.occasions_ & kOccasionGui) e.gui.Add(&c, c.guiSlot_);
 }
 
 void Lifecycle::Disable(ScriptComponent& c) {

@@ -28,11 +28,13 @@ struct FrameLoop {
             if (c->started_ || !c->enableDelivered_ || c->IsDestroyed()) continue;
             c->started_ = true;
             detail::Guard(c, [&] { c->Start(); });
+            if (c->enableDelivered_ && !c->IsDestroyed()) Lifecycle::JoinFrameLists(*c);
         }
         q.clear();
     }
 
-    // Calls `fn` on every started component of the list; an exception skips one component.
+    // Calls `fn` on every component of the list (all started); an exception skips one
+    // component.
     template <typename F>
     static void Run(detail::OccasionList& list, int32_t ScriptComponent::*slot, F fn) {
         list.Compact(slot);
@@ -42,7 +44,7 @@ struct FrameLoop {
             try {
                 for (; i < n; ++i) {
                     ScriptComponent* c = list.items[i];
-                    if (c && c->started_) fn(c);
+                    if (c) fn(c);
                 }
             } catch (...) {
                 detail::LogOccasionError(list.items[i], std::current_exception());

@@ -109,6 +109,7 @@ struct Lifecycle {
     // Occasion helpers.
     static void Awake(ScriptComponent& c);
     static void Enable(ScriptComponent& c);
+    static void JoinFrameLists(ScriptComponent& c);
     static void Disable(ScriptComponent& c);
     static void DeliverRectChange(SceneObject& o);
     static void DeliverParentChange(SceneObject& root, bool before);
