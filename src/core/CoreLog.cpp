@@ -2,6 +2,7 @@
 
 #include "platform/corelib/Exceptions.h"
 #include "platform/engine/Log.h"
+#include "util/VLogger.h"
 
 namespace vask::corelog {
 
@@ -24,7 +25,7 @@ void Exception(const std::exception& error) { torvex::Log::Exception(error); }
 
 void Report(std::string_view where, const std::exception_ptr& error) noexcept {
     try {
-        torvex::Log::Error(std::string(where) + ": " + Describe(error));
+        util::VLogger::LogError(std::string(where) + ": " + Describe(error));
     } catch (...) {
     }
 }

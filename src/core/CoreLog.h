@@ -18,7 +18,7 @@ void Exception(const std::exception_ptr& error);
 void Exception(const std::exception& error);
 
 // A failure that must not end the process (a pool task, a log-file write): reported as an
-// error through the logger hook.
+// error through the utility library's logger hook (dropped while no logger is installed).
 void Report(std::string_view where, const std::exception_ptr& error) noexcept;
 
 // "Kind: message" of an exception.

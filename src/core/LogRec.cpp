@@ -19,6 +19,7 @@
 #include "platform/corelib/Clock.h"
 #include "platform/corelib/DateFormat.h"
 #include "platform/corelib/Exceptions.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
 
 namespace fs = std::filesystem;
@@ -57,10 +58,7 @@ thread_local bool tReporting = false;
 
 const int kHandlerKey = 0;
 
-std::string DefaultRecDir() {
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : ".") + "/.vask/tlog/";
-}
+std::string DefaultRecDir() { return torvex::Application::persistentDataPath() + "/tlog/"; }
 
 [[noreturn]] void ThrowIo(const std::string& what, const std::string& path) {
     throw corelib::IOException(what + " '" + path + "': " + std::strerror(errno));

@@ -44,6 +44,11 @@ void ThreadManager::RecordMainThread() {
     S().mainThread.store(corelib::CurrentThreadId(), std::memory_order_release);
 }
 
+void ThreadManager::Awake() {
+    RecordMainThread();
+    CoreModule<ThreadManager>::Awake();
+}
+
 void ThreadManager::ResetForTest() {
     QueueState& s = S();
     s.mainThread.store(0, std::memory_order_release);

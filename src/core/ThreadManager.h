@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/CoreModule.h"
 #include "core/ThreadTask.h"
 #include "platform/corelib/Delegate.h"
 #include "platform/corelib/Type.h"
@@ -21,7 +22,7 @@
 
 namespace vask {
 
-class ThreadManager {
+class ThreadManager : public CoreModule<ThreadManager> {
 public:
     using Task = ThreadTask;
     using TaskPtr = ThreadTaskPtr;
@@ -92,6 +93,11 @@ public:
     static std::size_t QueuedCount();
     // Cache slots holding a task (non-zero only while a small drain runs).
     static std::size_t CacheSlotsInUse();
+
+    // The creation-time hook: records the main thread, then the module base.
+    void Awake() override;
+    // The per-frame step.
+    void Update() override { FrameStep(); }
 
     // Test support: records the calling thread as the main thread / forgets it, drops the queue.
     static void RecordMainThread();

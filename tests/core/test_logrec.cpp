@@ -12,6 +12,7 @@
 #include "CoreTestUtil.h"
 #include "core/LogRec.h"
 #include "core/ThreadManager.h"
+#include "core/VLogger.h"
 #include "platform/corelib/Exceptions.h"
 
 namespace fs = std::filesystem;
@@ -56,6 +57,7 @@ protected:
     void SetUp() override {
         ThreadManager::ResetForTest();
         LogRec::ResetForTest();
+        VLogger::Install();  // failures are reported through the logger hook
         dir = (fs::path(VASK_BINARY_DIR) / "logrec" /
                ::testing::UnitTest::GetInstance()->current_test_info()->name())
                   .string() + "/";

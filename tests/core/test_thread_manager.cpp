@@ -8,6 +8,7 @@
 
 #include "CoreTestUtil.h"
 #include "core/ThreadManager.h"
+#include "core/VLogger.h"
 #include "platform/corelib/ThreadPool.h"
 
 namespace vask {
@@ -26,6 +27,7 @@ protected:
     void SetUp() override {
         ThreadManager::ResetForTest();
         ThreadManager::RecordMainThread();
+        VLogger::Install();  // failures are reported through the logger hook
     }
     void TearDown() override { ThreadManager::ResetForTest(); }
     test::LogCapture log;

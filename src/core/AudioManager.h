@@ -1,0 +1,11 @@
+#pragma once
+// The sound module. Started third by the root; its own set-up runs when the engine first starts
+// the component, and nothing in the start-up waits for it.
+
+#include "core/CoreModule.h"
+
+namespace vask {
+
+class AudioManager : public CoreModule<AudioManager> {};
+
+}  // namespace vask

@@ -1,0 +1,10 @@
+#pragma once
+// Marks the root object of a scene. No fields, no behaviour.
+
+#include "platform/engine/ScriptComponent.h"
+
+namespace vask {
+
+class SceneRoot : public torvex::ScriptComponent {};
+
+}  // namespace vask
