@@ -46,6 +46,8 @@ private:
 struct ComponentClass {
     std::shared_ptr<Component> (*create)() = nullptr;
     uint32_t occasions = 0;  // ScriptComponent occasion bits (see ScriptComponent.h)
+    // The class's registered type (or its nearest registered base's); may throw.
+    const corelib::Type* (*type)() = nullptr;
 };
 
 class Component : public Object {
@@ -60,10 +62,15 @@ public:
     const std::string& tag() const;
     bool CompareTag(std::string_view tag) const;
 
-    // Instantiate: copies this class's field values from `source` (an object of the same
-    // class) into this fresh component. References into the copied subtree go through `map`.
-    // Overrides call their base class's version first.
+    // Instantiate: copies field values from `source` (an object of the same class) into this
+    // fresh component. References into the copied subtree go through `map`. The engine first
+    // copies every instance field the class registered with its corelib type (remapping engine
+    // object values), then calls this for whatever is not registered. Overrides call their base
+    // class's version first.
     virtual void CopyFieldsFrom(const Component& source, const CloneMap& map);
+
+    static const corelib::Type& StaticType();
+    const corelib::Type* GetType() const noexcept override;
 
     bool IsScriptComponent() const noexcept { return script_; }
     const ComponentClass* componentClass() const noexcept { return class_; }
@@ -91,6 +98,9 @@ public:
     // Enabled and on an object that is active in the hierarchy.
     bool isActiveAndEnabled() const noexcept;
 
+    static const corelib::Type& StaticType();
+    const corelib::Type* GetType() const noexcept override;
+
     void CopyFieldsFrom(const Component& source, const CloneMap& map) override;
 
 private:
@@ -105,12 +115,20 @@ std::shared_ptr<Component> MakeComponent() {
 }
 template <typename T>
 constexpr uint32_t OccasionsOf();
+void RememberComponentClass(const ComponentClass* c);
+const ComponentClass* ComponentClassForType(const corelib::Type& type);
+void CopyRegisteredFields(const Component& source, Component& copy, const CloneMap& map);
 }  // namespace detail
 
 // The class facts of T (one static instance per class).
 template <typename T>
 const ComponentClass& ComponentClassOf() {
-    static const ComponentClass c{&detail::MakeComponent<T>, detail::OccasionsOf<T>()};
+    static const ComponentClass c = [] {
+        ComponentClass k{&detail::MakeComponent<T>, detail::OccasionsOf<T>(), &corelib::Type::TryOf<T>};
+        return k;
+    }();
+    static const bool remembered = (detail::RememberComponentClass(&c), true);
+    (void)remembered;
     return c;
 }
 

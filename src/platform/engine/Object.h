@@ -11,6 +11,7 @@
 
 #include "platform/corelib/Exceptions.h"
 #include "platform/corelib/Object.h"
+#include "platform/corelib/Type.h"
 
 namespace torvex {
 
@@ -64,6 +65,9 @@ public:
 
     bool IsAlive() const noexcept override { return !destroyed_; }
     bool IsEngineObject() const noexcept override { return true; }
+    // The registered run-time type ("Torvex.Object" and below).
+    static const corelib::Type& StaticType();
+    const corelib::Type* GetType() const noexcept override;
     // "name (TypeName)".
     std::string ToString() const override;
     // Short class name: the registered type's name, else the C++ class name without namespaces.
@@ -244,11 +248,31 @@ void DestroyImmediate(const Ref<T>& r) {
     DestroyImmediate(static_cast<Object*>(r.Get()));
 }
 
+// Registers the engine classes with corelib's type registry (the player does it when made).
+void RegisterEngineTypes();
+
 // Copy of an object that is neither a scene object nor a component (assets); scene objects
 // and components copy through SceneObject.h's Instantiate.
 std::shared_ptr<Object> detail_CloneObject(const Object& src);
 
 }  // namespace torvex
+
+// Ref<T> as a reflected field or parameter: boxed as a weak engine-object value.
+template <typename T>
+struct corelib::ValueTraits<torvex::Ref<T>, void> {
+    static const Type& DeclaredType() { return Type::Of<T>(); }
+    static torvex::Ref<T> From(const Value& v) {
+        if (v.IsNone()) return {};
+        auto obj = v.RawObject();
+        auto p = std::dynamic_pointer_cast<T>(obj);
+        if (!p) detail::ThrowCast(v, Type::Of<T>());
+        return torvex::Ref<T>(p);
+    }
+    static Value To(const torvex::Ref<T>& r) {
+        if (!r) return Value();
+        return Value::FromEngineObject(r.ToWeak());
+    }
+};
 
 template <typename T>
 struct std::hash<torvex::Ref<T>> {

@@ -153,6 +153,7 @@ void ResetEngine() {
 Player::Player() {
     if (P().current) throw corelib::InvalidOperationException("Only one player can exist at a time.");
     SetMainThread();
+    RegisterEngineTypes();
     EngineLog::Reset();
     ResetEngine();
     P().hooks.clear();

@@ -52,6 +52,9 @@ public:
 
     void CopyFieldsFrom(const Component& source, const CloneMap& map) override;
 
+    static const corelib::Type& StaticType();
+    const corelib::Type* GetType() const noexcept override;
+
     // The rect of `t`'s parent in parent space (zero for a non-rect parent or none).
     static Rect ParentRect(const Transform& t);
 

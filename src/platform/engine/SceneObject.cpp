@@ -88,6 +88,27 @@ Ref<Component> SceneObject::AddComponent(const ComponentClass& cls) {
     return Ref<Component>(raw);
 }
 
+Ref<Component> SceneObject::AddComponent(const corelib::Type& type) {
+    const ComponentClass* cls = detail::ComponentClassForType(type);
+    if (!cls)
+        throw corelib::ArgumentException("Type " + type.FullName() + " is not a component class that can be added.",
+                                         "type");
+    return AddComponent(*cls);
+}
+
+Ref<Component> SceneObject::GetComponent(const corelib::Type& type) const {
+    for (Component* c : components_)
+        if (type.IsInstanceOfType(*c)) return Ref<Component>(c);
+    return {};
+}
+
+Ref<Component> SceneObject::GetComponent(std::string_view typeName) const {
+    const corelib::Type* t = corelib::Type::Find(typeName);
+    if (!t) t = corelib::Type::FindByName(typeName);
+    if (!t) return {};
+    return GetComponent(*t);
+}
+
 RectTransform* SceneObject::EnsureRectTransform() {
     if (transform_->IsRectTransform()) return static_cast<RectTransform*>(transform_);
     Transform* old = transform_;
@@ -202,7 +223,10 @@ Ref<SceneObject> CloneBuilder::Run(const SceneObject* original, Transform* paren
     SceneObject* copy = b.Build(*original);
     Ref<SceneObject> ref(copy);
     try {
-        for (const ClonePair& p : b.pairs) p.copy->CopyFieldsFrom(*p.source, b.map);
+        for (const ClonePair& p : b.pairs) {
+            detail::CopyRegisteredFields(*p.source, *p.copy, b.map);
+            p.copy->CopyFieldsFrom(*p.source, b.map);
+        }
     } catch (...) {
         DestroyImmediate(copy);
         throw;

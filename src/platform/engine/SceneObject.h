@@ -69,8 +69,15 @@ public:
             return Ref<T>(static_cast<T*>(raw));
         }
     }
-    // Adds a component made by `cls` (a factory found by name).
+    // Adds a component made by `cls`.
     Ref<Component> AddComponent(const ComponentClass& cls);
+    // Adds a component of a registered class that was added somewhere before (its factory is
+    // known); corelib::ArgumentException otherwise.
+    Ref<Component> AddComponent(const corelib::Type& type);
+    // The first component that is an instance of the type (subclasses count).
+    Ref<Component> GetComponent(const corelib::Type& type) const;
+    // By full or short class name; none for an unknown name.
+    Ref<Component> GetComponent(std::string_view typeName) const;
 
     // The first component that is a T (subclasses and interfaces count), in component order.
     template <typename T>
@@ -157,6 +164,9 @@ public:
         WalkImpl(this, includeInactive, includeSelf, fn);
     }
     SceneObject* ParentObject() const noexcept;
+
+    static const corelib::Type& StaticType();
+    const corelib::Type* GetType() const noexcept override;
 
 protected:
     bool OnDestroyNow() override;

@@ -40,13 +40,47 @@ void ScriptComponent::RegisterMethod(std::string name, std::function<void(const 
     methods_[std::move(name)].withArg = std::move(fn);
 }
 
+namespace {
+
+// A reflected method of that name taking no argument or one text; the one-text form first
+// when an argument is given.
+const corelib::MethodInfo* ReflectedMethod(const ScriptComponent& c, std::string_view name, bool withArg) {
+    const corelib::Type* t = c.GetType();
+    if (!t) return nullptr;
+    using corelib::BindingFlags;
+    auto methods = t->GetMethods(name, BindingFlags::Instance | BindingFlags::Public | BindingFlags::NonPublic);
+    const corelib::MethodInfo* none = nullptr;
+    const corelib::MethodInfo* text = nullptr;
+    for (const corelib::MethodInfo* m : methods) {
+        if (m->isStatic) continue;
+        if (m->parameterTypes.empty() && !none) none = m;
+        if (m->parameterTypes.size() == 1 && m->parameterTypes[0] == &corelib::Type::Of<std::string>() && !text)
+            text = m;
+    }
+    if (withArg && text) return text;
+    return none ? none : text;
+}
+
+}  // namespace
+
 bool ScriptComponent::HasMethod(std::string_view name) const {
-    return methods_.find(std::string(name)) != methods_.end();
+    return methods_.find(std::string(name)) != methods_.end() || ReflectedMethod(*this, name, false);
 }
 
 bool ScriptComponent::CallMethod(std::string_view name, const std::string* arg) {
     auto it = methods_.find(std::string(name));
-    if (it == methods_.end()) return false;
+    if (it == methods_.end()) {
+        const corelib::MethodInfo* m = ReflectedMethod(*this, name, arg != nullptr);
+        if (!m) return false;
+        corelib::Value self = corelib::Value::FromObject(shared_from_this());
+        if (m->parameterTypes.empty()) {
+            m->Invoke(self);
+        } else {
+            corelib::Value a(arg ? *arg : std::string());
+            m->Invoke(self, std::span<const corelib::Value>(&a, 1));
+        }
+        return true;
+    }
     // Copies: the method may register or replace methods.
     Method m = it->second;
     if (arg && m.withArg) m.withArg(*arg);

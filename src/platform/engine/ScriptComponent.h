@@ -59,7 +59,8 @@ public:
     void StopRoutine(const RoutineHandle& handle);
     void StopAllRoutines();
 
-    // Methods by name, for Invoke and messages. A method takes no argument or one text.
+    // Methods by name, for Invoke and messages: those registered here, then the instance
+    // methods of the class's corelib type. A method takes no argument or one text.
     void RegisterMethod(std::string name, std::function<void()> fn);
     void RegisterMethod(std::string name, std::function<void(const std::string&)> fn);
     bool HasMethod(std::string_view name) const;
@@ -75,6 +76,9 @@ public:
     void CancelInvoke();
     bool IsInvoking(std::string_view method) const;
     bool IsInvoking() const;
+
+    static const corelib::Type& StaticType();
+    const corelib::Type* GetType() const noexcept override;
 
     // Lifecycle facts.
     bool HasAwoken() const noexcept { return awoken_; }

@@ -95,6 +95,9 @@ public:
 
     bool IsRectTransform() const noexcept { return isRect_; }
 
+    static const corelib::Type& StaticType();
+    const corelib::Type* GetType() const noexcept override;
+
     void CopyFieldsFrom(const Component& source, const CloneMap& map) override;
 
 protected:
