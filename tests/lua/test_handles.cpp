@@ -172,3 +172,21 @@ TEST_F(LuaTest, HandlesOutliveTheirState) {
 }
 
 }  // namespace
+
+namespace {
+
+using luatest::LuaTest;
+
+TEST_F(LuaTest, InvokeResultReadsTheFirstResult) {
+    Run("function up(s) return string.upper(s), 'ignored' end; function none() end; function num() return 7 end");
+    auto up = state->GetFunction("up");
+    int top = lua_gettop(L);
+    EXPECT_EQ(up->InvokeResult<std::string>(std::string("abc")), "ABC");
+    EXPECT_EQ(state->GetFunction("num")->InvokeResult<int>(), 7);
+    EXPECT_FALSE(state->GetFunction("none")->InvokeResult<bool>());
+    EXPECT_THROW(state->GetFunction("none")->InvokeResult<std::string>(), corelib::InvalidCastException);
+    EXPECT_EQ(lua_gettop(L), top);
+    EXPECT_FALSE(up->IsInCall());
+}
+
+}  // namespace

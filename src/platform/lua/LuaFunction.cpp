@@ -22,6 +22,10 @@ void LuaFunction::ThrowDisposed() { throw corelib::InvalidOperationException("th
 void LuaFunction::ThrowNotAlive() { throw corelib::InvalidOperationException("LuaFunction not alive"); }
 void LuaFunction::ThrowNotBegun() { throw corelib::InvalidOperationException("PCall without BeginPCall"); }
 
+void LuaFunction::ThrowResultType(const char* expected) {
+    throw corelib::InvalidCastException(std::string("the Lua function did not return a ") + expected);
+}
+
 void LuaFunction::Failed(lua_State* L, int base) {
     tops_.pop_back();
     ThrowCallError(L, base);

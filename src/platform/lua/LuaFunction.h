@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/lua/Convert.h"
 #include "platform/lua/LuaException.h"
 #include "platform/lua/LuaRef.h"
 #include "platform/lua/Stack.h"
@@ -66,11 +67,48 @@ public:
         EndPCall();
     }
 
+    // Calls with the given arguments and reads the first result as R: bool (Lua truth), a
+    // number type (a number, else a type error), std::string (a string or number, else an
+    // error), or corelib::Value (the general conversion).
+    template <class R, class... A>
+    R InvokeResult(const A&... args) {
+        BeginPCall();
+        (Push(args), ...);
+        PCall();
+        struct End {
+            LuaFunction* f;
+            ~End() { f->EndPCall(); }
+        } end{this};
+        return ReadFirstResult<R>();
+    }
+
     // True between BeginPCall and the matching EndPCall (nesting counted).
     bool IsInCall() const noexcept { return !tops_.empty(); }
     std::string ToString() const override { return "LuaFunction"; }
 
 private:
+    template <class R>
+    R ReadFirstResult() {
+        lua_State* L = CallL();
+        const int idx = ResultIndex();
+        const bool none = ResultCount() < 1;
+        if constexpr (std::is_same_v<R, bool>) {
+            return !none && lua_toboolean(L, idx) != 0;
+        } else if constexpr (std::is_arithmetic_v<R>) {
+            if (none || !lua_isnumber(L, idx)) ThrowResultType("number");
+            return static_cast<R>(lua_tonumber(L, idx));
+        } else if constexpr (std::is_same_v<R, std::string>) {
+            if (none || !lua_isstring(L, idx)) ThrowResultType("string");
+            size_t len = 0;
+            const char* s = lua_tolstring(L, idx, &len);
+            return std::string(s, len);
+        } else {
+            static_assert(std::is_same_v<R, corelib::Value>, "unsupported result type");
+            return none ? corelib::Value() : ToValue(L, idx);
+        }
+    }
+    [[noreturn]] static void ThrowResultType(const char* expected);
+
     LuaFunction(std::shared_ptr<StateLink> link, int ref) : LuaRef(std::move(link), ref) {}
     void OnRelease(int ref) override;
     [[noreturn]] static void ThrowDisposed();

@@ -71,6 +71,12 @@ std::optional<std::string> ToStringValue(lua_State* L, int pos);
 // A Lua table, else a type error.
 void CheckTable(lua_State* L, int pos);
 
+// The run-time type tag of the userdata at pos: its class id (> 0), 0 when it is not ours.
+inline int UserdataTypeTag(lua_State* L, int pos) {
+    const ClassInfo* cls = ObjectTranslator::ClassAt(L, pos);
+    return cls ? cls->id : 0;
+}
+
 // The live native object of our userdata at pos; nullptr otherwise (no type check).
 corelib::Object* ToObject(lua_State* L, int pos);
 std::shared_ptr<corelib::Object> ToSharedObject(lua_State* L, int pos);
