@@ -67,6 +67,10 @@ HttpTestServer::HttpTestServer() : server_(std::make_unique<httplib::Server>()) 
     });
     // stop() only reaches a server whose accept loop runs.
     while (!server_->is_running() && !listenEnded_) std::this_thread::yield();
+    // One request before any test traffic: the library makes its lazily built tables while only
+    // one connection is served (ThreadSanitizer cannot see the guards inside the library).
+    httplib::Client(Url("")).Head("/");
+    ClearRequests();
 }
 
 HttpTestServer::~HttpTestServer() {
