@@ -47,6 +47,7 @@ protected:
         lua_register(L, "ThrowsUnknown", ThrowsUnknown);
         lua_register(L, "RaisesLuaError", RaisesLuaError);
         lua_register(L, "Doubles", Doubles);
+        lua_register(L, "ProtectedThrowing", luart::Protect<ThrowingBody>);
     }
 };
 
@@ -65,6 +66,13 @@ TEST_F(GuardTest, NativeExceptionBecomesLuaErrorWithItsMessage) {
         ASSERT_TRUE(e.InnerException());
         EXPECT_THROW(std::rethrow_exception(e.InnerException()), corelib::ArgumentException);
     }
+}
+
+TEST_F(GuardTest, ProtectWrapsABody) {
+    Run("ok, msg = pcall(ProtectedThrowing)");
+    EXPECT_FALSE(GlobalBool("ok"));
+    EXPECT_EQ(GlobalString("msg"), "boom from native");
+    EXPECT_TRUE(gDestructorRan);
 }
 
 TEST_F(GuardTest, NonStandardExceptionAndLuaErrorsPassAsLuaErrors) {

@@ -4,7 +4,8 @@
 //
 //   fn->BeginPCall(); fn->Push(a); fn->Push(b); fn->PCall(); ...read results...; fn->EndPCall();
 //
-// PCall throws LuaException on failure, after restoring the stack top and ending the call.
+// PCall throws LuaException on failure, after restoring the stack top and ending the call (a
+// later EndPCall with no call open does nothing; inside a nested call, do not end it again).
 
 #include <memory>
 #include <vector>
