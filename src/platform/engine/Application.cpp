@@ -42,12 +42,12 @@ std::string Under(const std::string& leaf) {
     return (std::filesystem::path(Application::dataRoot()) / S().game / leaf).string();
 }
 
-void Raise(const char* what, const std::function<void()>& fn) {
+// A failing handler is logged; the delivery goes on.
+void Raise(const std::function<void()>& fn) {
     try {
         fn();
     } catch (...) {
         EngineLog::Exception(std::current_exception());
-        (void)what;
     }
 }
 
@@ -101,17 +101,17 @@ bool Application::isInBackground() noexcept { return S().background.load(); }
 void Application::DeliverFocus(bool focused) {
     S().focused.store(focused);
     detail::BroadcastFocus(focused);
-    Raise("focus", [&] { S().focus.Raise(focused); });
+    Raise([&] { S().focus.Raise(focused); });
 }
 
 void Application::DeliverPause(bool paused) {
     S().background.store(paused);
     detail::BroadcastPause(paused);
-    Raise("pause", [&] { S().pause.Raise(paused); });
+    Raise([&] { S().pause.Raise(paused); });
 }
 
 void Application::DeliverMemoryWarning() {
-    if (IsMainThread()) Raise("memory", [] { S().lowMemory.Raise(); });
+    if (IsMainThread()) Raise([] { S().lowMemory.Raise(); });
     else S().memoryWarnings.fetch_add(1);
 }
 
@@ -121,11 +121,11 @@ Event<>& Application::quitting() { return S().quit; }
 Event<>& Application::lowMemory() { return S().lowMemory; }
 
 void Application::DeliverPending() {
-    for (int n = S().memoryWarnings.exchange(0); n > 0; --n) Raise("memory", [] { S().lowMemory.Raise(); });
+    for (int n = S().memoryWarnings.exchange(0); n > 0; --n) Raise([] { S().lowMemory.Raise(); });
 }
 
 void Application::RaiseQuitting() {
-    Raise("quit", [] { S().quit.Raise(); });
+    Raise([] { S().quit.Raise(); });
 }
 
 void Application::Reset() {
