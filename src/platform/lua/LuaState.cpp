@@ -175,6 +175,8 @@ void LuaState::Dispose() {
     functionsByName_.clear();
     tablesByName_.clear();
     pathParts_.clear();
+    lastPathName_ = nullptr;
+    lastPathParts_ = nullptr;
     auto listeners = destroyListeners_;
     for (auto& [id, fn] : listeners) {
         if (fn) fn();
@@ -208,8 +210,15 @@ void LuaState::ProtectedCall(lua_State* L, int top, int nargs, int nresults) {
 }
 
 const std::vector<int>& LuaState::PathParts(std::string_view name) {
-    if (auto it = pathParts_.find(name); it != pathParts_.end()) return it->second;
+    if (lastPathName_ && *lastPathName_ == name) return *lastPathParts_;
+    if (auto it = pathParts_.find(name); it != pathParts_.end()) {
+        lastPathName_ = &it->first;
+        lastPathParts_ = &it->second;
+        return it->second;
+    }
     lua_State* L = CheckedL();
+    lastPathName_ = nullptr;
+    lastPathParts_ = nullptr;
     if (pathParts_.size() >= kMaxCachedPaths) {
         for (auto& [key, refs] : pathParts_)
             for (int ref : refs) luaL_unref(L, LUA_REGISTRYINDEX, ref);
@@ -225,7 +234,10 @@ const std::vector<int>& LuaState::PathParts(std::string_view name) {
         if (dot == std::string_view::npos) break;
         start = dot + 1;
     }
-    return pathParts_.emplace(std::string(name), std::move(refs)).first->second;
+    auto it = pathParts_.emplace(std::string(name), std::move(refs)).first;
+    lastPathName_ = &it->first;
+    lastPathParts_ = &it->second;
+    return it->second;
 }
 
 void LuaState::PushGlobalPath(std::string_view name) {

@@ -184,6 +184,9 @@ private:
 
     std::vector<Frame> frames_;
     std::unordered_map<std::string, std::vector<int>, NameHash, std::equal_to<>> pathParts_;
+    // The last name looked up (per-frame callers repeat one name), checked by content.
+    const std::string* lastPathName_ = nullptr;
+    const std::vector<int>* lastPathParts_ = nullptr;
     std::vector<std::pair<int, std::function<void()>>> destroyListeners_;
     int nextListener_ = 1;
     bool disposing_ = false;
