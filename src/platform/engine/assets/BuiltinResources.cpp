@@ -1,0 +1,193 @@
+#include "platform/engine/assets/BuiltinResources.h"
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "platform/corelib/Exceptions.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/assets/AssetBundle.h"
+#include "platform/engine/assets/AssetCodec.h"
+#include "platform/engine/assets/AssetTypes.h"
+#include "platform/engine/assets/AssetRequestPump.h"
+#include "platform/engine/assets/Material.h"
+#include "platform/engine/assets/Sprite.h"
+
+namespace torvex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string& RootOverride() {
+    static std::string r;
+    return r;
+}
+
+// Loaded objects by file path.
+std::map<std::string, Ref<Object>>& Cache() {
+    static std::map<std::string, Ref<Object>> c;
+    return c;
+}
+
+// Extensions in search order.
+constexpr const char* kExtensions[] = {".template", ".png", ".jpg", ".jpeg", ".wav", ".bytes", ".txt",
+                                       ".json",     ".csv", ".xml", ".lua"};
+
+bool SafeRelative(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
+        path.find('\0') != std::string_view::npos)
+        return false;
+    fs::path p{std::string(path)};
+    if (p.is_absolute() || p.has_root_name()) return false;
+    for (const auto& part : p)
+        if (part == "..") return false;
+    return true;
+}
+
+
+Ref<Object> LoadFile(const fs::path& file);
+
+Ref<Object> ResolveForTemplate(std::string_view name, const corelib::Type* type) {
+    return BuiltinResources::Load(name, type);
+}
+
+Ref<Object> LoadFile(const fs::path& file) {
+    std::string key = file.lexically_normal().string();
+    auto it = Cache().find(key);
+    if (it != Cache().end() && Alive(it->second)) return it->second;
+    Ref<Object> obj;
+    try {
+        auto entry = AssetCodec::ImportFile(file);
+        if (!entry) return {};
+        StorageLoadScope stored;
+        obj = AssetCodec::Decode(*entry, {}, ResolveForTemplate);
+    } catch (const corelib::Exception& e) {
+        EngineLog::Error("Unable to load resource '" + file.string() + "': " + e.Message());
+        return {};
+    }
+    Cache()[key] = obj;
+    return obj;
+}
+
+bool IsAsset(const Object& o) {
+    return !dynamic_cast<const SceneObject*>(&o) && !dynamic_cast<const Component*>(&o) &&
+           !dynamic_cast<const AssetBundle*>(&o);
+}
+
+void MarkValue(const corelib::Value& v, std::set<const Object*>& marks, std::vector<const Object*>& work) {
+    if (v.Kind() == corelib::ValueKind::EngineObject) {
+        auto sp = v.AsObject();
+        if (auto* o = dynamic_cast<const Object*>(sp.get()))
+            if (marks.insert(o).second) work.push_back(o);
+    } else if (v.Kind() == corelib::ValueKind::Array) {
+        if (const auto& a = v.AsArray())
+            for (const auto& item : a->items) MarkValue(item, marks, work);
+    }
+}
+
+void Mark(const Object* o, std::set<const Object*>& marks, std::vector<const Object*>& work) {
+    if (o && !o->IsDestroyed() && marks.insert(o).second) work.push_back(o);
+}
+
+}  // namespace
+
+std::string BuiltinResources::root() {
+    if (!RootOverride().empty()) return RootOverride();
+    return (fs::path(Application::dataRoot()) / "Resources").string();
+}
+
+void BuiltinResources::SetRoot(std::string path) { RootOverride() = std::move(path); }
+
+Ref<Object> BuiltinResources::LoadMatching(std::string_view path, const std::function<bool(Object&)>& match) {
+    if (!SafeRelative(path)) return {};
+    fs::path base = fs::path(root()) / std::string(path);
+    for (const char* ext : kExtensions) {
+        fs::path file = base;
+        file += ext;
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) continue;
+        Ref<Object> o = LoadFile(file);
+        if (Alive(o) && match(*o)) return o;
+    }
+    return {};
+}
+
+Ref<Object> BuiltinResources::Load(std::string_view path, const corelib::Type* type) {
+    return LoadMatching(path, [type](Object& o) { return IsOfType(o, type); });
+}
+
+std::shared_ptr<ResourceRequest> BuiltinResources::LoadAsync(std::string path, const corelib::Type* type) {
+    auto req = std::make_shared<ResourceRequest>();
+    AssetRequestPump::Add([req, path = std::move(path), type]() {
+        req->asset_ = Load(path, type);
+        req->Complete();
+        return true;
+    });
+    return req;
+}
+
+void BuiltinResources::UnloadAsset(Object* asset) {
+    if (!Alive(asset)) return;
+    if (!IsAsset(*asset))
+        throw corelib::ArgumentException("Only single assets can be unloaded; scene objects, components and bundles cannot.",
+                                         "asset");
+    DestroyImmediate(asset);
+}
+
+int BuiltinResources::UnloadUnusedAssetsNow() {
+    std::set<const Object*> marks;
+    std::vector<const Object*> work;
+    // Roots: every scene object and template, through its components' registered fields.
+    ObjectTable::ForEach([&](Object& o) {
+        auto* c = dynamic_cast<Component*>(&o);
+        if (!c || c->IsDestroyed()) return;
+        const corelib::Type* type = c->GetType();
+        if (!type) return;
+        corelib::Value self = corelib::Value::FromObject(c->weak_from_this().lock());
+        for (const corelib::FieldInfo* f :
+             type->GetFields(corelib::BindingFlags::Instance | corelib::BindingFlags::Public | corelib::BindingFlags::NonPublic)) {
+            if (!f->getter) continue;
+            try {
+                MarkValue(f->GetValue(self), marks, work);
+            } catch (const corelib::Exception&) {
+            }
+        }
+    });
+    // Assets keep what they refer to.
+    while (!work.empty()) {
+        const Object* o = work.back();
+        work.pop_back();
+        if (auto* m = dynamic_cast<const Material*>(o)) {
+            for (const auto& t : m->textures()) Mark(t.Get(), marks, work);
+            Mark(m->shader().Get(), marks, work);
+        } else if (auto* s = dynamic_cast<const Sprite*>(o)) {
+            Mark(s->texture().Get(), marks, work);
+        } else if (auto* a = dynamic_cast<const SpriteAtlas*>(o)) {
+            for (const auto& sp : a->GetSprites()) Mark(sp.Get(), marks, work);
+        }
+    }
+    std::vector<Object*> doomed;
+    ObjectTable::ForEach([&](Object& o) {
+        if (o.IsDestroyed() || !IsAsset(o) || o.GetInstanceID() <= 0) return;
+        if (HasFlag(o.hideFlags(), HideFlags::DontUnloadUnusedAsset)) return;
+        if (!marks.count(&o)) doomed.push_back(&o);
+    });
+    for (Object* o : doomed) DestroyImmediate(o);
+    return static_cast<int>(doomed.size());
+}
+
+std::shared_ptr<AsyncOperation> BuiltinResources::UnloadUnusedAssets() {
+    auto op = std::make_shared<AsyncOperation>();
+    AssetRequestPump::Add([op]() {
+        UnloadUnusedAssetsNow();
+        op->Complete();
+        return true;
+    });
+    return op;
+}
+
+}  // namespace torvex

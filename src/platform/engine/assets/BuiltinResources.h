@@ -1,0 +1,59 @@
+#pragma once
+// Built-in resources: assets shipped inside the application, loaded by path (relative to the
+// resources folder, without extension) from PNG, JPEG, WAV, text and template files; and the
+// engine's release of unused loaded assets.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/corelib/Type.h"
+#include "platform/engine/Object.h"
+#include "platform/engine/Routine.h"
+
+namespace torvex {
+
+class ResourceRequest : public AsyncOperation {
+public:
+    Ref<torvex::Object> asset() const { return asset_; }
+
+private:
+    friend class BuiltinResources;
+    Ref<torvex::Object> asset_;
+};
+
+class BuiltinResources {
+public:
+    // The resources folder: <data root>/Resources unless set.
+    static std::string root();
+    static void SetRoot(std::string path);
+
+    // The object at `path` ("Data/dat_asset_tree" finds Data/dat_asset_tree.bytes, .txt, ...)
+    // of `type` (any when nullptr): the same instance while it is loaded, with a positive
+    // instance id. None when there is none, for paths that are absolute or climb out of the
+    // folder, and for files that do not decode (logged).
+    static Ref<Object> Load(std::string_view path, const corelib::Type* type = nullptr);
+    template <typename T>
+    static Ref<T> Load(std::string_view path) {
+        return LoadMatching(path, [](Object& o) { return dynamic_cast<T*>(&o) != nullptr; }).template As<T>();
+    }
+    // Loads in the next frame step.
+    static std::shared_ptr<ResourceRequest> LoadAsync(std::string path, const corelib::Type* type = nullptr);
+    // Destroys one loaded asset (scene objects, components and bundles are refused with
+    // ArgumentException).
+    static void UnloadAsset(Object* asset);
+
+    // Destroys, in the next frame step, every asset loaded from storage (bundles, resources)
+    // that no scene object or template (through the registered fields of its components), no
+    // material, sprite or sprite atlas still kept refers to. Hidden and never-unloaded objects
+    // stay. The operation is done once that ran.
+    static std::shared_ptr<AsyncOperation> UnloadUnusedAssets();
+    // The same at once; gives the number destroyed.
+    static int UnloadUnusedAssetsNow();
+
+private:
+    static Ref<Object> LoadMatching(std::string_view path, const std::function<bool(Object&)>& match);
+};
+
+}  // namespace torvex

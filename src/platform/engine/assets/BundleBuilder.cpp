@@ -1,0 +1,71 @@
+#include "platform/engine/assets/BundleBuilder.h"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <utility>
+
+#include "platform/corelib/Exceptions.h"
+#include "platform/engine/assets/AssetCodec.h"
+
+namespace torvex {
+
+namespace fs = std::filesystem;
+
+BundleContents BundleBuilder::FromFolder(const fs::path& folder, std::string bundleName, std::vector<std::string>* skipped) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) throw corelib::DirectoryNotFoundException("'" + folder.string() + "' is not a folder.");
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.is_regular_file()) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    BundleContents out;
+    out.name = std::move(bundleName);
+    std::set<std::pair<std::string, AssetKind>> seen;
+    for (const auto& f : files) {
+        auto entry = AssetCodec::ImportFile(f);
+        if (!entry) {
+            if (skipped) skipped->push_back(f.filename().string());
+            continue;
+        }
+        if (!seen.emplace(entry->name, entry->kind).second)
+            throw corelib::InvalidOperationException("Two files give the " + std::string(AssetKindName(entry->kind)) +
+                                                     " '" + entry->name + "'.");
+        out.entries.push_back(std::move(*entry));
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> BundleBuilder::Build(const BundleContents& contents, const std::optional<BundleTrailer>& trailer) {
+    std::vector<std::uint8_t> bytes = BundleFile::Write(contents);
+    if (trailer) {
+        std::int32_t crc = trailer->checksum ? *trailer->checksum : static_cast<std::int32_t>(BundleFile::Crc32(bytes));
+        BundleFile::AppendTrailer(bytes, trailer->version, crc);
+    }
+    return bytes;
+}
+
+void BundleBuilder::WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    fs::path tmp = path;
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) throw corelib::IOException("Could not create '" + tmp.string() + "'.");
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::error_code ec;
+            fs::remove(tmp, ec);
+            throw corelib::IOException("Could not write '" + tmp.string() + "'.");
+        }
+    }
+    std::error_code ec;
+    fs::rename(tmp, path, ec);
+    if (ec) {
+        fs::remove(tmp, ec);
+        throw corelib::IOException("Could not move the bundle into '" + path.string() + "'.");
+    }
+}
+
+}  // namespace torvex

@@ -1,0 +1,249 @@
+#include "platform/engine/assets/ObjectTemplate.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string>
+
+#include "platform/corelib/Exceptions.h"
+#include "platform/corelib/Text.h"
+#include "platform/engine/math/Color.h"
+#include "platform/engine/math/Quat.h"
+#include "platform/engine/math/Rect.h"
+#include "platform/engine/math/Vec.h"
+
+namespace torvex {
+
+namespace {
+
+struct ComponentEntry {
+    const corelib::Type* type;
+    const ComponentClass* cls;
+};
+
+std::vector<ComponentEntry>& Registry() {
+    static std::vector<ComponentEntry> r;
+    return r;
+}
+
+[[noreturn]] void FieldFail(int line, const std::string& field, const std::string& why) {
+    throw corelib::FormatException("template line " + std::to_string(line) + ": field '" + field + "': " + why);
+}
+
+using corelib::Type;
+using corelib::Value;
+using corelib::ValueKind;
+
+bool IsIntegral(std::string_view t) { return t.find_first_of(".eE") == std::string_view::npos; }
+
+Value NumberValue(const TemplateValue& v, const Type& ft, int line, const std::string& field) {
+    const std::string& t = v.text;
+    const Type* target = ft.IsEnum() ? ft.EnumUnderlyingType() : &ft;
+    ValueKind k = target ? target->BoxedKind() : ValueKind::None;
+    auto asInt = [&]() -> long long {
+        long long n = 0;
+        auto r = std::from_chars(t.data(), t.data() + t.size(), n);
+        if (!IsIntegral(t) || r.ec != std::errc() || r.ptr != t.data() + t.size())
+            FieldFail(line, field, "'" + t + "' is not an integer");
+        return n;
+    };
+    auto ranged = [&](long long lo, unsigned long long hi) {
+        long long n = asInt();
+        if (n < lo || (n > 0 && static_cast<unsigned long long>(n) > hi))
+            FieldFail(line, field, "'" + t + "' is out of range for " + ft.Name());
+        return n;
+    };
+    auto asDouble = [&]() {
+        double d = 0;
+        std::from_chars(t.data(), t.data() + t.size(), d);
+        return d;
+    };
+    Value out;
+    switch (k) {
+        case ValueKind::SByte: out = Value(static_cast<int8_t>(ranged(INT8_MIN, INT8_MAX))); break;
+        case ValueKind::Byte: out = Value(static_cast<uint8_t>(ranged(0, UINT8_MAX))); break;
+        case ValueKind::Int16: out = Value(static_cast<int16_t>(ranged(INT16_MIN, INT16_MAX))); break;
+        case ValueKind::UInt16: out = Value(static_cast<uint16_t>(ranged(0, UINT16_MAX))); break;
+        case ValueKind::Int32: out = Value(static_cast<int32_t>(ranged(INT32_MIN, INT32_MAX))); break;
+        case ValueKind::UInt32: out = Value(static_cast<uint32_t>(ranged(0, UINT32_MAX))); break;
+        case ValueKind::Int64: out = Value(static_cast<int64_t>(asInt())); break;
+        case ValueKind::UInt64: out = Value(static_cast<uint64_t>(ranged(0, std::numeric_limits<long long>::max()))); break;
+        case ValueKind::Float: out = Value(static_cast<float>(asDouble())); break;
+        case ValueKind::Double: out = Value(asDouble()); break;
+        default: FieldFail(line, field, "a number does not fit a field of type " + ft.FullName());
+    }
+    if (ft.IsEnum()) return Value::FromEnum(ft, out.ToInt64());
+    return out;
+}
+
+template <typename T>
+bool TryStruct(const Type& ft, const std::vector<double>& n, std::size_t count, Value& out,
+               T (*make)(const std::vector<double>&)) {
+    const Type* t = Type::TryOf<T>();
+    if (t != &ft) return false;
+    if (n.size() != count) return false;
+    out = Value::FromStruct(ft, make(n));
+    return true;
+}
+
+Value TupleValue(const TemplateValue& v, const Type& ft, int line, const std::string& field) {
+    const auto& n = v.numbers;
+    auto f = [](double d) { return static_cast<float>(d); };
+    Value out;
+    if (TryStruct<Vec2>(ft, n, 2, out, [](const std::vector<double>& x) { return Vec2(static_cast<float>(x[0]), static_cast<float>(x[1])); }) ||
+        TryStruct<Vec3>(ft, n, 3, out, [](const std::vector<double>& x) { return Vec3(static_cast<float>(x[0]), static_cast<float>(x[1]), static_cast<float>(x[2])); }) ||
+        TryStruct<Vec4>(ft, n, 4, out, [](const std::vector<double>& x) { return Vec4(static_cast<float>(x[0]), static_cast<float>(x[1]), static_cast<float>(x[2]), static_cast<float>(x[3])); }) ||
+        TryStruct<Color>(ft, n, 4, out, [](const std::vector<double>& x) { return Color{static_cast<float>(x[0]), static_cast<float>(x[1]), static_cast<float>(x[2]), static_cast<float>(x[3])}; }) ||
+        TryStruct<Rect>(ft, n, 4, out, [](const std::vector<double>& x) { return Rect(static_cast<float>(x[0]), static_cast<float>(x[1]), static_cast<float>(x[2]), static_cast<float>(x[3])); }) ||
+        TryStruct<Quat>(ft, n, 4, out, [](const std::vector<double>& x) { return Quat(static_cast<float>(x[0]), static_cast<float>(x[1]), static_cast<float>(x[2]), static_cast<float>(x[3])); }))
+        return out;
+    (void)f;
+    FieldFail(line, field, "a tuple of " + std::to_string(n.size()) + " numbers does not fit a field of type " + ft.FullName());
+}
+
+Value ObjectValue(Object* obj) {
+    if (!obj) return Value();
+    auto sp = obj->weak_from_this().lock();
+    return Value::FromObject(std::move(sp));
+}
+
+Value Convert(const TemplateValue& v, const Type* ft, int line, const std::string& field, const AssetResolver& assets,
+              const std::function<Object*(std::int32_t)>& locals) {
+    if (!ft) FieldFail(line, field, "the field has no declared type");
+    switch (v.kind) {
+        case TemplateValue::Kind::None: return Value();
+        case TemplateValue::Kind::Bool:
+            if (ft->BoxedKind() != ValueKind::Bool) FieldFail(line, field, "a flag does not fit a field of type " + ft->FullName());
+            return Value(v.boolean);
+        case TemplateValue::Kind::Number: return NumberValue(v, *ft, line, field);
+        case TemplateValue::Kind::String:
+            if (ft->IsEnum()) {
+                try {
+                    return ft->EnumParse(v.text);
+                } catch (const corelib::ArgumentException&) {
+                    FieldFail(line, field, "'" + v.text + "' is no member of " + ft->FullName());
+                }
+            }
+            if (ft->BoxedKind() == ValueKind::Char) {
+                std::u16string u = corelib::ToUtf16(v.text);
+                if (u.size() != 1) FieldFail(line, field, "a character field takes a text of one character");
+                return Value(u[0]);
+            }
+            if (ft->BoxedKind() != ValueKind::String) FieldFail(line, field, "a text does not fit a field of type " + ft->FullName());
+            return Value(v.text);
+        case TemplateValue::Kind::Tuple: return TupleValue(v, *ft, line, field);
+        case TemplateValue::Kind::LocalRef: {
+            if (!locals) FieldFail(line, field, "'#' references are not allowed here");
+            Object* o = locals(v.ref);
+            if (!o) FieldFail(line, field, "reference #" + std::to_string(v.ref) + " names nothing");
+            return ObjectValue(o);
+        }
+        case TemplateValue::Kind::AssetRef: {
+            Ref<Object> a = assets ? assets(v.text, ft) : Ref<Object>();
+            if (!Alive(a)) FieldFail(line, field, "asset '" + v.text + "' was not found");
+            return ObjectValue(a.Get());
+        }
+        case TemplateValue::Kind::Array: {
+            const Type* elem = ft->ElementType();
+            if (!ft->IsArray() || !elem) FieldFail(line, field, "a list does not fit a field of type " + ft->FullName());
+            std::vector<Value> items;
+            items.reserve(v.elements.size());
+            for (const auto& e : v.elements) items.push_back(Convert(e, elem, line, field, assets, locals));
+            return Value::MakeArray(*elem, std::move(items));
+        }
+    }
+    return Value();
+}
+
+constexpr corelib::BindingFlags kFieldFlags = corelib::BindingFlags::Instance | corelib::BindingFlags::Public |
+                                              corelib::BindingFlags::NonPublic;
+
+struct BuildState {
+    std::map<std::int32_t, Object*> ids;
+    std::vector<std::pair<const TemplateComponent*, Component*>> components;
+};
+
+void BuildObject(const TemplateObject& o, SceneObject* parent, BuildState& st, Ref<SceneObject>& root) {
+    Ref<SceneObject> so = SceneObject::CreateTemplate(o.name);
+    if (!root) root = so;
+    if (parent) so->transform()->SetParent(parent->transform(), false);
+    so->SetLayer(o.layer);
+    so->SetTag(o.tag);
+    so->SetActive(o.active);
+    st.ids[o.id] = so.Get();
+    for (const TemplateComponent& c : o.components) {
+        const Type* type = nullptr;
+        const ComponentClass* cls = ObjectTemplate::FindComponentClass(c.typeName, &type);
+        if (!cls)
+            throw corelib::FormatException("template line " + std::to_string(c.line) + ": component class '" +
+                                           c.typeName + "' is not registered");
+        Ref<Component> comp = so->AddComponent(*cls);
+        st.ids[c.id] = comp.Get();
+        st.components.emplace_back(&c, comp.Get());
+    }
+    for (const TemplateObject& ch : o.children) BuildObject(ch, so.Get(), st, root);
+}
+
+}  // namespace
+
+void ObjectTemplate::RegisterComponent(const corelib::Type& type, const ComponentClass& cls) {
+    for (auto& e : Registry())
+        if (e.type == &type) {
+            e.cls = &cls;
+            return;
+        }
+    Registry().push_back({&type, &cls});
+}
+
+const ComponentClass* ObjectTemplate::FindComponentClass(std::string_view typeName, const corelib::Type** type) {
+    for (const auto& e : Registry())
+        if (e.type->FullName() == typeName || e.type->Name() == typeName) {
+            if (type) *type = e.type;
+            return e.cls;
+        }
+    return nullptr;
+}
+
+void ObjectTemplate::ApplyFields(const corelib::Value& target, const corelib::Type& type,
+                                 const std::vector<TemplateField>& fields, const AssetResolver& resolveAsset,
+                                 const std::function<Object*(std::int32_t)>& resolveLocal) {
+    for (const TemplateField& f : fields) {
+        const corelib::FieldInfo* info = type.GetField(f.name, kFieldFlags);
+        if (!info || info->isStatic || !info->setter)
+            FieldFail(f.line, f.name, "no settable field of that name on " + type.FullName());
+        Value v = Convert(f.value, info->fieldType, f.line, f.name, resolveAsset, resolveLocal);
+        try {
+            info->SetValue(target, v);
+        } catch (const corelib::Exception& e) {
+            FieldFail(f.line, f.name, e.Message());
+        }
+    }
+}
+
+Ref<SceneObject> ObjectTemplate::Build(const TemplateDocument& doc, const AssetResolver& resolveAsset) {
+    BuildState st;
+    Ref<SceneObject> root;
+    try {
+        BuildObject(doc.root, nullptr, st, root);
+        auto locals = [&](std::int32_t id) -> Object* {
+            auto it = st.ids.find(id);
+            return it == st.ids.end() ? nullptr : it->second;
+        };
+        for (auto& [tc, comp] : st.components) {
+            const Type* type = nullptr;
+            FindComponentClass(tc->typeName, &type);
+            ApplyFields(ObjectValue(comp), *type, tc->fields, resolveAsset, locals);
+        }
+    } catch (...) {
+        if (Alive(root)) DestroyImmediate(root);
+        throw;
+    }
+    return root;
+}
+
+Ref<SceneObject> ObjectTemplate::Build(std::string_view text, const AssetResolver& resolveAsset) {
+    return Build(TemplateText::Parse(text), resolveAsset);
+}
+
+}  // namespace torvex
