@@ -9,17 +9,11 @@
 #include "core/CoreLog.h"
 #include "core/Main.h"
 #include "platform/engine/Transform.h"
+#include "util/TorvexExtend.h"
 
 namespace vask {
 
 namespace {
-
-void SetLayerRecursively(torvex::SceneObject& go, int layer) {
-    go.WalkDown(true, true, [layer](const torvex::SceneObject& o) {
-        const_cast<torvex::SceneObject&>(o).SetLayer(layer);
-        return true;
-    });
-}
 
 std::mutex& TemplatesLock() {
     static std::mutex m;
@@ -57,15 +51,6 @@ std::string PlainTypeName(const std::type_info& type) {
     return pos == std::string::npos ? name : name.substr(pos + 2);
 }
 
-void DestructIfOnly(torvex::Component* c) {
-    if (!torvex::Alive(c)) return;
-    torvex::SceneObject* go = c->sceneObject();
-    if (go && go->componentCount() < 3)
-        torvex::Destroy(go);
-    else
-        torvex::Destroy(c);
-}
-
 void KeepIfTopLevel(torvex::Component* c) {
     if (!torvex::Alive(c)) return;
     if (!c->transform()->parent()) torvex::DontDestroyOnLoad(c->sceneObject());
@@ -79,7 +64,7 @@ void MoveToMain(torvex::Component* module) {
     go->SetActive(true);
     torvex::SceneObject* rootGo = root->sceneObject();
     if (go == rootGo) return;
-    if (go->layer() != rootGo->layer()) SetLayerRecursively(*go, rootGo->layer());
+    if (go->layer() != rootGo->layer()) util::TorvexExtend::SetLayer(go, rootGo->layer());
     torvex::Transform* t = go->transform();
     t->SetParent(rootGo->transform());
     t->SetLocalPosition(torvex::Vec3{0.0f, 0.0f, 0.0f});

@@ -10,14 +10,13 @@
 #include "platform/engine/Object.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/ScriptComponent.h"
+#include "util/TorvexExtend.h"
 
 namespace vask {
 
 namespace detail {
 // The plain class name of a type ("LuaSDK").
 std::string PlainTypeName(const std::type_info& type);
-// The whole object when it holds only its transform and this component, else the component.
-void DestructIfOnly(torvex::Component* c);
 // Keeps the object across scene loads when it has no parent.
 void KeepIfTopLevel(torvex::Component* c);
 // Moves the module's object under the root's object (see CoreModule::MoveToMain).
@@ -82,10 +81,10 @@ public:
         if (T* live = _Instance.Get()) {
             if (live == self) return;
             if (live->mHold) {
-                detail::DestructIfOnly(this);
+                util::TorvexExtend::DestructIfOnly(this);
                 return;
             }
-            detail::DestructIfOnly(live);
+            util::TorvexExtend::DestructIfOnly(live);
         }
         _Instance = torvex::Ref<T>(self);
         detail::KeepIfTopLevel(this);

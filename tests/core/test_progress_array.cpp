@@ -21,13 +21,13 @@ using List = ProgressArray::List;
 
 TEST(ProgressArray, EmptyOrAbsentArraysDifferBetweenHelpers) {
     float percent = -1;
-    EXPECT_TRUE(ProgressArray::GetDoneAndProgress(nullptr, percent));
+    EXPECT_TRUE(ProgressArray::GetDoneAndProgress(static_cast<const List*>(nullptr), percent));
     EXPECT_EQ(percent, 0.0f);
     percent = -1;
     EXPECT_TRUE(ProgressArray::GetDoneAndProgress(List{}, percent));
     EXPECT_EQ(percent, 0.0f);
     EXPECT_FALSE(ProgressArray::GetIsDone(List{}));
-    EXPECT_FALSE(ProgressArray::GetIsDone(nullptr));
+    EXPECT_FALSE(ProgressArray::GetIsDone(static_cast<const List*>(nullptr)));
     EXPECT_EQ(ProgressArray::GetProgress(List{}), 0.0f);
 }
 
