@@ -1,19 +1,24 @@
 // Texture and audio-clip download handlers: bytes decoded once the body is complete.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <string>
 
 #include "engine_assets/test_web_util.h"
+#include "platform/engine/assets/AudioClip.h"
 #include "platform/engine/assets/ImageCodec.h"
+#include "platform/engine/assets/Texture.h"
 #include "platform/engine/assets/WavCodec.h"
+#include "platform/engine/web/AssetBundleDownloadHandler.h"
 #include "platform/engine/web/AudioClipDownloadHandler.h"
 #include "platform/engine/web/TextureDownloadHandler.h"
 #include "support/HttpTestServer.h"
 
 namespace {
 
+using torvex::AssetBundleDownloadHandler;
 using torvex::AudioClipDownloadHandler;
 using torvex::DownloadHandlerKind;
 using torvex::TextureDownloadHandler;
@@ -65,28 +70,47 @@ TEST_F(WebHandlerTest, TextureDecodesThePngOnceComplete) {
     EXPECT_TRUE(h->nonReadable());
     r->Send();
     ASSERT_TRUE(StepUntil([&] { return r->downloadedBytes() > 0; }));
-    EXPECT_EQ(h->pixels(), nullptr);  // half a PNG is not decoded
+    EXPECT_FALSE(h->texture());  // half a PNG is not decoded
     server.ReleaseSlowBody();
     ASSERT_TRUE(Finish(*r));
-    ASSERT_NE(h->pixels(), nullptr);
-    EXPECT_EQ(*h->pixels(), SmallImage());
-    EXPECT_FALSE(h->decodeError());
-    EXPECT_FALSE(static_cast<TextureDownloadHandler*>(WebRequest::GetTexture("x", false)->downloadHandler())->nonReadable());
+    auto tex = h->texture();
+    ASSERT_TRUE(tex);
+    EXPECT_EQ(tex->width(), 3);
+    EXPECT_EQ(tex->height(), 2);
+    EXPECT_FALSE(tex->isReadable());
+    EXPECT_EQ(h->texture(), tex);  // made once
+}
+
+TEST_F(WebHandlerTest, ReadableTextureKeepsThePixels) {
+    auto r = WebRequest::GetTexture(server.Url("/img.png?6"), false);
+    auto* h = static_cast<TextureDownloadHandler*>(r->downloadHandler());
+    EXPECT_FALSE(h->nonReadable());
+    r->Send();
+    ASSERT_TRUE(Finish(*r));
+    auto tex = h->texture();
+    ASSERT_TRUE(tex);
+    ASSERT_TRUE(tex->isReadable());
+    const auto want = SmallImage();
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(tex->GetPixel(x, y), want.At(x, y)) << x << "," << y;
 }
 
 TEST_F(WebHandlerTest, AudioClipDecodesTheWav) {
-    auto r = WebRequest::GetAudioClip(server.Url("/snd.wav?2"), 20);
-    auto* h = static_cast<AudioClipDownloadHandler*>(r->downloadHandler());
-    ASSERT_EQ(h->kind(), DownloadHandlerKind::AudioClip);
-    EXPECT_EQ(h->audioType(), 20);
-    r->Send();
-    ASSERT_TRUE(Finish(*r));
-    ASSERT_NE(h->pcm(), nullptr);
-    const auto want = SmallSound();
-    EXPECT_EQ(h->pcm()->channels, 2);
-    EXPECT_EQ(h->pcm()->frequency, 8000);
-    ASSERT_EQ(h->pcm()->frames(), 100);
-    for (std::size_t i = 0; i < want.samples.size(); ++i) EXPECT_NEAR(h->pcm()->samples[i], want.samples[i], 1.0 / 32767);
+    for (auto type : {torvex::AudioType::Unknown, torvex::AudioType::Wav}) {
+        auto r = WebRequest::GetAudioClip(server.Url("/snd.wav?2"), type);
+        auto* h = static_cast<AudioClipDownloadHandler*>(r->downloadHandler());
+        ASSERT_EQ(h->kind(), DownloadHandlerKind::AudioClip);
+        EXPECT_EQ(h->audioType(), type);
+        r->Send();
+        ASSERT_TRUE(Finish(*r));
+        auto clip = h->audioClip();
+        ASSERT_TRUE(clip);
+        const auto want = SmallSound();
+        EXPECT_EQ(clip->channels(), 2);
+        EXPECT_EQ(clip->frequency(), 8000);
+        ASSERT_EQ(clip->samples(), 100);
+        for (std::size_t i = 0; i < want.samples.size(); ++i) EXPECT_NEAR(clip->data()[i], want.samples[i], 1.0 / 32767);
+    }
 }
 
 // Bytes that are no image or sound, and an error answer, give nothing to decode.
@@ -97,16 +121,44 @@ TEST_F(WebHandlerTest, NoAssetFromJunkOrFailedRequest) {
     for (auto* r : {tex.get(), snd.get(), miss.get()}) r->Send();
     ASSERT_TRUE(StepUntil([&] { return tex->isDone() && snd->isDone() && miss->isDone(); }));
 
-    auto* th = static_cast<TextureDownloadHandler*>(tex->downloadHandler());
-    EXPECT_EQ(th->pixels(), nullptr);
-    EXPECT_TRUE(th->decodeError());
-    auto* sh = static_cast<AudioClipDownloadHandler*>(snd->downloadHandler());
-    EXPECT_EQ(sh->pcm(), nullptr);
-    ASSERT_TRUE(sh->decodeError());
-    EXPECT_FALSE(sh->decodeError()->empty());
-
+    EXPECT_FALSE(tex->error());
+    EXPECT_FALSE(static_cast<TextureDownloadHandler*>(tex->downloadHandler())->texture());
+    EXPECT_FALSE(static_cast<AudioClipDownloadHandler*>(snd->downloadHandler())->audioClip());
     EXPECT_EQ(miss->error(), "404 Not Found");
-    EXPECT_EQ(static_cast<TextureDownloadHandler*>(miss->downloadHandler())->pixels(), nullptr);
+    EXPECT_FALSE(static_cast<TextureDownloadHandler*>(miss->downloadHandler())->texture());
+    // A WAV announced as another type is not taken for one.
+    auto ogg = WebRequest::GetAudioClip(server.Url("/snd.wav?7"), torvex::AudioType::OggVorbis);
+    ogg->Send();
+    ASSERT_TRUE(Finish(*ogg));
+    EXPECT_FALSE(static_cast<AudioClipDownloadHandler*>(ogg->downloadHandler())->audioClip());
+}
+
+// A given CRC must match the received bytes; 0 means no check.
+TEST_F(WebHandlerTest, BundleCrcIsChecked) {
+    const std::string body = "not really a bundle";
+    server.AddFile("/b.torvex3d", body);
+    const auto good = static_cast<std::uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    struct Case {
+        std::uint32_t crc;
+        bool fails;
+    } cases[] = {{0, false}, {good, false}, {good ^ 1u, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.crc);
+        auto r = WebRequest::GetAssetBundle(server.Url("/b.torvex3d?8"), 7, c.crc);
+        auto* h = static_cast<AssetBundleDownloadHandler*>(r->downloadHandler());
+        ASSERT_EQ(h->kind(), DownloadHandlerKind::AssetBundle);
+        EXPECT_EQ(h->version(), 7u);
+        EXPECT_EQ(h->crc(), c.crc);
+        r->Send();
+        ASSERT_TRUE(Finish(*r));
+        EXPECT_EQ(r->error().has_value(), c.fails);
+        if (c.fails) {
+            EXPECT_TRUE(r->error()->starts_with("CRC mismatch"));
+        }
+        EXPECT_EQ(h->text(), body);
+    }
+    EXPECT_EQ(static_cast<AssetBundleDownloadHandler*>(WebRequest::GetAssetBundle("u", 5u)->downloadHandler())->crc(), 5u);
 }
 
 }  // namespace

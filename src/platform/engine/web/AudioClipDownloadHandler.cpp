@@ -1,24 +1,17 @@
 #include "platform/engine/web/AudioClipDownloadHandler.h"
 
-#include <exception>
-
 namespace torvex {
 
-const PcmData* AudioClipDownloadHandler::pcm() {
+Ref<AudioClip> AudioClipDownloadHandler::audioClip() {
     if (!decoded_ && isComplete()) {
         decoded_ = true;
-        try {
-            pcm_ = WavCodec::Decode(data());
-        } catch (const std::exception& e) {
-            decodeError_ = e.what();
-        }
+        clip_ = AudioClip::Decode(data(), audioType_);
     }
-    return pcm_ ? &*pcm_ : nullptr;
+    return clip_;
 }
 
 void AudioClipDownloadHandler::Release() noexcept {
     DownloadHandler::Release();
-    pcm_.reset();
     decoded_ = true;
 }
 

@@ -1,33 +1,28 @@
 #pragma once
-// Receives a sound file and decodes it once the body is complete.
+// Receives a sound file and turns it into an audio clip once the body is complete.
 
-#include <cstdint>
-#include <optional>
-#include <string>
-
-#include "platform/engine/assets/WavCodec.h"
+#include "platform/engine/Object.h"
+#include "platform/engine/assets/AudioClip.h"
 #include "platform/engine/web/DownloadHandler.h"
 
 namespace torvex {
 
 class AudioClipDownloadHandler final : public DownloadHandler {
 public:
-    // `audioType` is the engine's audio-type code (0: unknown, detected from the bytes).
-    explicit AudioClipDownloadHandler(std::int32_t audioType = 0) noexcept
+    explicit AudioClipDownloadHandler(AudioType audioType = AudioType::Unknown) noexcept
         : DownloadHandler(DownloadHandlerKind::AudioClip), audioType_(audioType) {}
 
-    std::int32_t audioType() const noexcept { return audioType_; }
-    // The decoded samples; nullptr when the bytes are no supported sound (see decodeError()).
-    const PcmData* pcm();
-    const std::optional<std::string>& decodeError() const noexcept { return decodeError_; }
+    AudioType audioType() const noexcept { return audioType_; }
+    // The clip, made on the first read after a good transfer; none before that, after a failed
+    // transfer, or when the bytes are no sound of the type.
+    Ref<AudioClip> audioClip();
 
     void Release() noexcept override;
 
 private:
-    std::int32_t audioType_;
+    AudioType audioType_;
     bool decoded_ = false;
-    std::optional<PcmData> pcm_;
-    std::optional<std::string> decodeError_;
+    Ref<AudioClip> clip_;
 };
 
 }  // namespace torvex

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ public:
     void Reserve(std::uint64_t announced);
     // Drops the received bytes and whatever was made from them.
     virtual void Release() noexcept;
+    // Checked once the body arrived without a transfer error: an error text fails the request.
+    virtual std::optional<std::string> Verify() const { return std::nullopt; }
     // Called by the request when the transfer ended: `succeeded` without any error.
     void MarkComplete(bool succeeded) noexcept {
         complete_ = true;

@@ -1,21 +1,17 @@
 #include "platform/engine/web/TextureDownloadHandler.h"
 
-#include "platform/engine/assets/ImageCodec.h"
-
 namespace torvex {
 
-const PixelBuffer* TextureDownloadHandler::pixels() {
+Ref<Texture2D> TextureDownloadHandler::texture() {
     if (!decoded_ && isComplete()) {
         decoded_ = true;
-        pixels_ = ImageCodec::Decode(data());
-        if (!pixels_) decodeError_ = "The downloaded bytes are not a PNG or JPEG image.";
+        texture_ = Texture2D::DecodeImage(data(), nonReadable_);
     }
-    return pixels_ ? &*pixels_ : nullptr;
+    return texture_;
 }
 
 void TextureDownloadHandler::Release() noexcept {
     DownloadHandler::Release();
-    pixels_.reset();
     decoded_ = true;
 }
 

@@ -1,10 +1,8 @@
 #pragma once
-// Receives an image (PNG or JPEG) and decodes it once the body is complete.
+// Receives an image (PNG or JPEG) and turns it into a texture once the body is complete.
 
-#include <optional>
-#include <string>
-
-#include "platform/engine/assets/PixelBuffer.h"
+#include "platform/engine/Object.h"
+#include "platform/engine/assets/Texture.h"
 #include "platform/engine/web/DownloadHandler.h"
 
 namespace torvex {
@@ -15,18 +13,16 @@ public:
         : DownloadHandler(DownloadHandlerKind::Texture), nonReadable_(nonReadable) {}
 
     bool nonReadable() const noexcept { return nonReadable_; }
-    // The decoded pixels; nullptr when the bytes are no image (see decodeError()).
-    const PixelBuffer* pixels();
-    // Why the bytes could not be decoded; none when they could (or were not decoded yet).
-    const std::optional<std::string>& decodeError() const noexcept { return decodeError_; }
+    // The texture, made on the first read after a good transfer (marked non-readable when asked);
+    // none before that, after a failed transfer, or when the bytes are no image.
+    Ref<Texture2D> texture();
 
     void Release() noexcept override;
 
 private:
     bool nonReadable_;
     bool decoded_ = false;
-    std::optional<PixelBuffer> pixels_;
-    std::optional<std::string> decodeError_;
+    Ref<Texture2D> texture_;
 };
 
 }  // namespace torvex

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/corelib/Exceptions.h"
+#include "platform/engine/web/AssetBundleDownloadHandler.h"
 #include "platform/engine/web/AudioClipDownloadHandler.h"
 #include "platform/engine/web/HttpStatus.h"
 #include "platform/engine/web/TextureDownloadHandler.h"
@@ -78,8 +79,16 @@ std::shared_ptr<WebRequest> WebRequest::GetTexture(std::string url, bool nonRead
     return Get(std::move(url), std::make_unique<TextureDownloadHandler>(nonReadable));
 }
 
-std::shared_ptr<WebRequest> WebRequest::GetAudioClip(std::string url, std::int32_t audioType) {
+std::shared_ptr<WebRequest> WebRequest::GetAudioClip(std::string url, AudioType audioType) {
     return Get(std::move(url), std::make_unique<AudioClipDownloadHandler>(audioType));
+}
+
+std::shared_ptr<WebRequest> WebRequest::GetAssetBundle(std::string url, std::uint32_t crc) {
+    return GetAssetBundle(std::move(url), 0, crc);
+}
+
+std::shared_ptr<WebRequest> WebRequest::GetAssetBundle(std::string url, std::uint32_t version, std::uint32_t crc) {
+    return Get(std::move(url), std::make_unique<AssetBundleDownloadHandler>(version, crc));
 }
 
 std::shared_ptr<WebRequest> WebRequest::Get(std::string url, std::unique_ptr<DownloadHandler> handler) {
@@ -246,6 +255,7 @@ void WebRequest::Finish(int curlCode) noexcept {
             }
             error_ = std::move(text);
         }
+        if (!error_ && handler_) error_ = handler_->Verify();
     } catch (...) {
         error_ = "Out of memory";
     }

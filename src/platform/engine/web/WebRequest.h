@@ -17,6 +17,8 @@
 
 namespace torvex {
 
+enum class AudioType : int;
+
 // ASCII case-insensitive ordering for header names.
 struct HeaderNameLess {
     using is_transparent = void;
@@ -32,9 +34,12 @@ public:
     static std::shared_ptr<WebRequest> Get(std::string url);
     // A GET whose body is decoded into a texture (TextureDownloadHandler).
     static std::shared_ptr<WebRequest> GetTexture(std::string url, bool nonReadable = true);
-    // A GET whose body is decoded into an audio clip (AudioClipDownloadHandler); `audioType` is
-    // the engine's audio-type code, 0 for unknown.
-    static std::shared_ptr<WebRequest> GetAudioClip(std::string url, std::int32_t audioType = 0);
+    // A GET whose body is decoded into an audio clip (AudioClipDownloadHandler).
+    static std::shared_ptr<WebRequest> GetAudioClip(std::string url, AudioType audioType = AudioType{});  // unknown
+    // A GET for an asset bundle (AssetBundleDownloadHandler); a non-zero crc is checked against
+    // the CRC-32 of the received bytes.
+    static std::shared_ptr<WebRequest> GetAssetBundle(std::string url, std::uint32_t crc = 0);
+    static std::shared_ptr<WebRequest> GetAssetBundle(std::string url, std::uint32_t version, std::uint32_t crc);
     // A GET with the given handler (nullptr: the body is discarded).
     static std::shared_ptr<WebRequest> Get(std::string url, std::unique_ptr<DownloadHandler> handler);
 
