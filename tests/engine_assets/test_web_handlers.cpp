@@ -4,10 +4,14 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "engine_assets/test_web_util.h"
+#include "platform/engine/assets/AssetCodec.h"
 #include "platform/engine/assets/AudioClip.h"
+#include "platform/engine/assets/BundleBuilder.h"
+#include "platform/engine/assets/TextAsset.h"
 #include "platform/engine/assets/ImageCodec.h"
 #include "platform/engine/assets/Texture.h"
 #include "platform/engine/assets/WavCodec.h"
@@ -159,6 +163,32 @@ TEST_F(WebHandlerTest, BundleCrcIsChecked) {
         EXPECT_EQ(h->text(), body);
     }
     EXPECT_EQ(static_cast<AssetBundleDownloadHandler*>(WebRequest::GetAssetBundle("u", 5u)->downloadHandler())->crc(), 5u);
+}
+
+// The bundle handler opens what it received; a second copy of an open bundle is refused.
+TEST_F(WebHandlerTest, BundleOpensFromTheReceivedBytes) {
+    const std::string note = "hello from a bundle";
+    torvex::BundleContents contents;
+    contents.identity = 0x5EB0001;
+    contents.name = "webbundle";
+    contents.entries.push_back(torvex::AssetCodec::Text(
+        "note", std::span(reinterpret_cast<const std::uint8_t*>(note.data()), note.size())));
+    server.AddFile("/web.torvex3d", AsString(torvex::BundleBuilder::Build(contents, torvex::BundleTrailer{3, {}})));
+
+    auto first = WebRequest::GetAssetBundle(server.Url("/web.torvex3d?9"));
+    auto second = WebRequest::GetAssetBundle(server.Url("/web.torvex3d?10"));
+    auto junk = WebRequest::GetAssetBundle(server.Url("/junk.bin?11"));
+    for (auto* r : {first.get(), second.get(), junk.get()}) r->Send();
+    ASSERT_TRUE(StepUntil([&] { return first->isDone() && second->isDone() && junk->isDone(); }));
+
+    auto bundle = static_cast<AssetBundleDownloadHandler*>(first->downloadHandler())->assetBundle();
+    ASSERT_TRUE(bundle);
+    auto text = bundle->LoadAsset<torvex::TextAsset>("note");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), note);
+    EXPECT_FALSE(static_cast<AssetBundleDownloadHandler*>(second->downloadHandler())->assetBundle());
+    EXPECT_FALSE(static_cast<AssetBundleDownloadHandler*>(junk->downloadHandler())->assetBundle());
+    bundle->Unload(true);
 }
 
 }  // namespace

@@ -24,4 +24,17 @@ std::optional<std::string> AssetBundleDownloadHandler::Verify() const {
     return std::string(text);
 }
 
+Ref<AssetBundle> AssetBundleDownloadHandler::assetBundle() {
+    if (!opened_ && isComplete()) {
+        opened_ = true;
+        bundle_ = AssetBundle::LoadFromMemory(data());
+    }
+    return bundle_;
+}
+
+void AssetBundleDownloadHandler::Release() noexcept {
+    DownloadHandler::Release();
+    opened_ = true;
+}
+
 }  // namespace torvex
