@@ -1,5 +1,7 @@
 #include "util/JsonTable.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 
 #include "platform/corelib/Exceptions.h"
@@ -14,8 +16,11 @@ namespace {
 
 const std::optional<std::string> kNoText;
 
+// FNV-1a over the bytes.
 int32_t NameHash(std::string_view name) {
-    return static_cast<int32_t>(std::hash<std::string_view>{}(name) & 0x7FFFFFFFu);
+    uint32_t h = 2166136261u;
+    for (const char c : name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    return static_cast<int32_t>(h & 0x7FFFFFFFu);
 }
 
 void AppendQuoted(std::string& sb, std::string_view text) {
@@ -75,19 +80,29 @@ JsonTable::JsonTable(int32_t arrSize, int32_t tbSize) {
 JsonTable::JsonTable(std::string_view json) { Parse(json); }
 
 JsonTable::~JsonTable() {
-    // Release nested tables with a work list, so deep nesting cannot exhaust the stack.
+    // Shallow trees are released by plain recursion. Below a fixed depth the rest goes
+    // through a work list, so deep nesting cannot exhaust the stack.
+    thread_local int depth = 0;
+    constexpr int kRecursionLimit = 128;
+    if (depth < kRecursionLimit) {
+        ++depth;
+        mArray.clear();
+        mTable.clear();
+        --depth;
+        return;
+    }
     std::vector<JsonNodePtr> pending;
-    auto take = [&pending](JsonTable& t) {
+    auto takeTables = [&pending](JsonTable& t) {
         for (auto& n : t.mArray)
             if (n && n.use_count() == 1 && n->AsTable()) pending.push_back(std::move(n));
         for (auto& e : t.mTable)
             if (e.value && e.value.use_count() == 1 && e.value->AsTable()) pending.push_back(std::move(e.value));
     };
-    take(*this);
+    takeTables(*this);
     while (!pending.empty()) {
         JsonNodePtr node = std::move(pending.back());
         pending.pop_back();
-        take(*static_cast<JsonTable*>(const_cast<JsonTable*>(node->AsTable())));
+        takeTables(*const_cast<JsonTable*>(node->AsTable()));
     }
 }
 
@@ -130,9 +145,9 @@ void JsonTable::ResizeArray(int32_t min) {
 // --- Named part ----------------------------------------------------------------------------
 
 int32_t JsonTable::FindSlot(std::string_view name, int32_t hash) const {
-    if (mBuckets.empty()) return -1;
-    const size_t b = static_cast<size_t>(hash) % mBuckets.size();
-    for (int32_t i = mBuckets[b] - 1; i >= 0; i = mTable[static_cast<size_t>(i)].next) {
+    if (mTable.empty()) return -1;
+    const size_t b = static_cast<size_t>(hash) % mTable.size();
+    for (int32_t i = mTable[b].head - 1; i >= 0; i = mTable[static_cast<size_t>(i)].next) {
         const Node& n = mTable[static_cast<size_t>(i)];
         if (n.hash == hash && n.name == name) return i;
     }
@@ -168,27 +183,29 @@ void JsonTable::Insert(std::string_view name, JsonNodePtr value, bool add) {
         if (mLastIdx == SlotCount())
             throw corelib::InvalidOperationException("json table is full, can not insert name - value");
     }
-    const size_t b = static_cast<size_t>(hash) % mBuckets.size();
+    const size_t b = static_cast<size_t>(hash) % mTable.size();
     const int32_t slot = mLastIdx++;
     Node& n = mTable[static_cast<size_t>(slot)];
     n.hash = hash;
-    n.next = mBuckets[b] - 1;
+    n.next = mTable[b].head - 1;
     n.name.assign(name);
     n.value = std::move(value);
-    mBuckets[b] = slot + 1;
+    mTable[b].head = slot + 1;
     ++mTbCount;
 }
 
 void JsonTable::ResizeTable(int32_t size) {
     if (size == SlotCount()) return;
     if (size < mLastIdx) throw corelib::ArgumentOutOfRangeException("size");
+    // The first growth step (3 to 7 slots) needs no new storage.
+    if (mTable.empty() && size < 7) mTable.reserve(7);
     mTable.resize(static_cast<size_t>(size));
-    mBuckets.assign(static_cast<size_t>(size), 0);
+    for (Node& n : mTable) n.head = 0;
     for (int32_t i = 0; i < mLastIdx; ++i) {
         Node& n = mTable[static_cast<size_t>(i)];
         const size_t b = static_cast<size_t>(n.hash) % static_cast<size_t>(size);
-        n.next = mBuckets[b] - 1;
-        mBuckets[b] = i + 1;
+        n.next = mTable[b].head - 1;
+        mTable[b].head = i + 1;
     }
 }
 
@@ -239,6 +256,7 @@ void JsonTable::ToJson(std::string& sb) const {
 // --- Parsing -------------------------------------------------------------------------------
 
 void JsonTable::Parse(std::string_view json) {
+    if (json.empty()) return;
     JsonTable* open = nullptr;
     std::vector<JsonTable*> stack;
     std::optional<std::string> name;
@@ -269,6 +287,11 @@ void JsonTable::Parse(std::string_view json) {
     };
 
     for (size_t i = 0; i < json.size(); ++i) {
+        if (quote && !escape) {
+            // Skip plain text inside quotes in one go.
+            while (i < json.size() && json[i] != quote && json[i] != '\\') ++i;
+            if (i == json.size()) break;
+        }
         const char c = json[i];
         if (quote) {
             // Bytes of a multi-byte character are never a quote or a backslash; the first one

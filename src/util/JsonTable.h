@@ -56,10 +56,13 @@ public:
         std::optional<std::string> mVal;
     };
 
-    // One named entry.
+    // One named entry. The chain heads live beside the slots (there are as many buckets as
+    // slots): `head` is 1 + the first slot of the chain of bucket <this slot's index>, 0 for
+    // an empty chain.
     struct Node {
         int32_t hash = 0;
         int32_t next = -1;
+        int32_t head = 0;
         std::string name;
         JsonNodePtr value;
     };
@@ -129,7 +132,6 @@ private:
 
     std::vector<JsonNodePtr> mArray;
     std::vector<Node> mTable;
-    std::vector<int32_t> mBuckets;
     int32_t mLastIdx = 0;
     int32_t mTbCount = 0;
 
