@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/ENV.h"
+#include "core/ScreenEvent.h"
 #include "platform/corelib/DateFormat.h"
 #include "platform/corelib/Format.h"
 #include "platform/corelib/Text.h"
@@ -62,6 +63,11 @@ std::string FormatClock(const std::string& pattern, const corelib::CivilTime& no
 }
 
 bool Empty(const std::optional<std::string>& s) { return !s || s->empty(); }
+
+ScreenEvent::ResizeListener ResizeOf(HUD* hud) {
+    return ScreenEvent::ResizeListener::Keyed([hud] { hud->SyncScreenScale(); },
+                                              corelib::DelegateKey::Of(hud, &HUD::SyncScreenScale));
+}
 
 }  // namespace
 
@@ -219,16 +225,14 @@ void HUD::Awake() {
     }
     SyncScreenScale();
     mFontEventId = torvex::FontGlyphs::textureRebuilt().Subscribe([this](const torvex::Font* f) { OnFontChange(f); });
-    if (H().attachResize) {
-        mResizeId = H().attachResize([this] { SyncScreenScale(); });
-        mResizeAttached = true;
-    }
+    ScreenEvent::AddOnResize(ResizeOf(this));
+    mResizeAttached = true;
 }
 
 void HUD::OnDestroy() {
     if (mFontEventId) torvex::FontGlyphs::textureRebuilt().Unsubscribe(mFontEventId);
     mFontEventId = 0;
-    if (mResizeAttached && H().detachResize) H().detachResize(mResizeId);
+    if (mResizeAttached) ScreenEvent::RemoveOnResize(ResizeOf(this));
     mResizeAttached = false;
 }
 

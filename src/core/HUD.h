@@ -75,13 +75,10 @@ public:
     };
     using ElementPtr = std::shared_ptr<Element>;
 
-    // Where the overlay's fallback font and the screen-resize notice come from.
+    // Where the overlay's fallback font comes from.
     struct Hooks {
         // The asset manager's main font.
         std::function<torvex::Ref<torvex::Font>()> mainFont;
-        // Subscribes a handler to the screen-resize event; the id detaches it.
-        std::function<uint64_t(std::function<void()>)> attachResize;
-        std::function<void(uint64_t)> detachResize;
     };
     static void SetHooks(Hooks hooks);
 
@@ -130,7 +127,6 @@ private:
     float mFpsRecTm = 0;
     float mFpsSampleTm = 0;
     uint64_t mFontEventId = 0;
-    uint64_t mResizeId = 0;
     bool mResizeAttached = false;
 };
 

@@ -7,6 +7,7 @@
 #include "core/CoreTestUtil.h"
 #include "core/ENV.h"
 #include "core/HUD.h"
+#include "core/ScreenEvent.h"
 #include "platform/corelib/Clock.h"
 #include "platform/corelib/Exceptions.h"
 #include "platform/device/AndroidTool.h"
@@ -37,6 +38,7 @@ protected:
         torvex::FontGlyphs::Reset();
         ImmediateQuads::Reset();
         HUD::SetHooks({});
+        ScreenEvent::ResetForTest();
         device::JavaBridge::Reset();
         device::AndroidTool::ClearScripts();
         device::AndroidTool::Install();
@@ -45,6 +47,7 @@ protected:
     }
     void TearDown() override {
         player_.reset();
+        ScreenEvent::ResetForTest();
         HUD::SetHooks({});
         ENV::Reset();
         device::AndroidTool::ClearScripts();
@@ -293,23 +296,16 @@ TEST_F(HudTest, FontFallsBackToTheMainFontThenTheBuiltIn) {
     EXPECT_EQ(hud_->font().Get(), mainFont.Get());
 }
 
-TEST_F(HudTest, ResizeNoticeIsAttachedAtCreationAndDetachedAtDestruction) {
-    std::function<void()> handler;
-    int detached = 0;
-    HUD::Hooks hooks;
-    hooks.attachResize = [&](std::function<void()> h) {
-        handler = std::move(h);
-        return uint64_t{7};
-    };
-    hooks.detachResize = [&](uint64_t id) { detached += id == 7; };
-    HUD::SetHooks(hooks);
-    auto hud = torvex::SceneObject::Create("cam2")->AddComponent<HUD>();
-    ASSERT_TRUE(handler);
+TEST_F(HudTest, ScreenResizeRescalesUntilTheOverlayIsDestroyed) {
+    auto e = hud_->AddElement(Style::None, "t");
+    Render();
     torvex::Screen::SetSize(1440, 1440);
-    handler();
-    EXPECT_FLOAT_EQ(hud->screenScale().y, 1.0f / 1280);
-    torvex::DestroyImmediate(hud->sceneObject());
-    EXPECT_EQ(detached, 1);
+    player_->Frame(0.02f);
+    EXPECT_FLOAT_EQ(hud_->screenScale().y, 1.0f / 1280);
+    EXPECT_TRUE(e->quads.empty());
+    torvex::DestroyImmediate(hud_->sceneObject());
+    torvex::Screen::SetSize(1280, 720);
+    EXPECT_NO_THROW(player_->Frame(0.02f));
 }
 
 TEST_F(HudTest, ElementsByIndexAndIdentity) {
