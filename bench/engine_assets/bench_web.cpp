@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/web/WebRequest.h"
@@ -46,7 +47,10 @@ void BM_WebRequestRanged(benchmark::State& state) {
             auto r = torvex::WebRequest::Get(server.Url("/big.bin?" + std::to_string(++query)));
             r->SetRequestHeader("Range", RangeOf(first, first + kBlock - 1));
             r->Send();
-            while (!r->isDone()) torvex::WebRequests::StepAll();
+            while (!r->isDone()) {
+                torvex::WebRequests::StepAll();
+                std::this_thread::yield();  // a frame loop gives the CPU away between steps
+            }
             if (r->error() || r->downloadedBytes() != kBlock) {
                 state.SkipWithError("block failed");
                 return;
