@@ -23,6 +23,7 @@ struct QueueState {
 
     std::mutex listenersLock;  // guards the pointer; the list itself is never changed
     std::shared_ptr<const std::vector<ThreadManager::Listener>> listeners;
+    std::atomic<bool> hasListeners{false};  // lets a frame without listeners skip the lock
 
     QueueState() { queue.reserve(ThreadManager::CACHE_SLOTS); }
 };
@@ -59,6 +60,7 @@ void ThreadManager::ResetForTest() {
     }
     std::lock_guard lk(s.listenersLock);
     s.listeners.reset();
+    s.hasListeners.store(false, std::memory_order_release);
 }
 
 std::unique_lock<std::mutex> ThreadManager::HoldQueueLockForTest() { return std::unique_lock(S().lock); }
@@ -93,7 +95,7 @@ ThreadManager::TaskPtr ThreadManager::AddTask(TaskCall d, Args args) {
     QueueState& s = S();
     std::lock_guard lk(s.lock);
     s.queue.push_back(task);
-    s.queued.fetch_add(1, std::memory_order_release);
+    s.queued.store(s.queue.size(), std::memory_order_release);
     return task;
 }
 
@@ -148,6 +150,7 @@ void ThreadManager::AddMainThreadUpdate(Listener listener) {
                             : std::make_shared<std::vector<Listener>>();
     next->push_back(std::move(listener));
     s.listeners = std::move(next);
+    s.hasListeners.store(true, std::memory_order_release);
 }
 
 void ThreadManager::RemoveMainThreadUpdate(const Listener& listener) {
@@ -162,6 +165,7 @@ void ThreadManager::RemoveMainThreadUpdate(const Listener& listener) {
                 s.listeners.reset();
             else
                 s.listeners = std::move(next);
+            s.hasListeners.store(s.listeners != nullptr, std::memory_order_release);
             return;
         }
     }
@@ -190,6 +194,7 @@ void ThreadManager::FrameStep() {
             }
         }
     }
+    if (!s.hasListeners.load(std::memory_order_acquire)) return;
     std::shared_ptr<const std::vector<Listener>> listeners;
     {
         std::lock_guard lk(s.listenersLock);
