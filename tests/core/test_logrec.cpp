@@ -13,6 +13,7 @@
 #include "core/LogRec.h"
 #include "core/ThreadManager.h"
 #include "core/VLogger.h"
+#include "platform/engine/Application.h"
 #include "platform/corelib/Exceptions.h"
 
 namespace fs = std::filesystem;
@@ -107,6 +108,12 @@ TEST_F(LogRecTest, RecordsAreByteExactAndPlainMessagesAreLeftOut) {
               "EXCEPTION    2024-01-31 08:30:05    InvalidOperationException: x\nst\n\r");
     torvex::Log::Warning("after stop");
     EXPECT_EQ(ReadAll(File("20240131.log")).find("after stop"), std::string::npos);
+}
+
+TEST_F(LogRecTest, DefaultsLiveUnderThePersistentDataPath) {
+    LogRec::ResetForTest();
+    EXPECT_EQ(LogRec::recDir(), torvex::Application::persistentDataPath() + "/tlog/");
+    EXPECT_EQ(LogRec::keepDay(), 7);
 }
 
 TEST_F(LogRecTest, SingleSizeHasAOneMebibyteFloor) {
