@@ -121,10 +121,6 @@ void JsonTable::Add(JsonNodePtr val) {
 
 void JsonTable::Add(const corelib::Value& val) {
     if (val.IsNone()) return;
-    if (auto node = std::dynamic_pointer_cast<JsonNode>(val.AsObject())) {
-        Add(std::move(node));
-        return;
-    }
     const std::string* s = val.StringPtr();
     Add(std::make_shared<Value>(false, s ? *s : val.ToStringValue()));
 }

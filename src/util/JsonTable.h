@@ -90,7 +90,7 @@ public:
     // Appends to the array part; none is ignored.
     void Add(JsonNodePtr val);
     // Appends a boxed value as unquoted text (a string as it is, anything else as its text
-    // form); none is ignored.
+    // form); none is ignored. Nodes go through Add(JsonNodePtr).
     void Add(const corelib::Value& val);
     // Adds a member, or with `add` false replaces the node of an existing one in its place.
     // Raises ArgumentException "Argument_AddingDuplicate" for an existing name with `add`

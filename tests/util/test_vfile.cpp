@@ -67,14 +67,22 @@ TEST(VFile, ReadFile) {
     EXPECT_EQ(VFile::ReadFile(bigPath), big);
 }
 
-TEST(VFile, ReadFileFailureIsLogged) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
-    TempDir dir;
+TEST(VFile, ShortReadIsAFailureNotAZeroFilledTail) {
+    // sysfs reports 4096 bytes for files that hold a few.
+    std::string path;
+    for (const char* candidate : {"/sys/devices/system/cpu/online", "/sys/kernel/mm/transparent_hugepage/enabled"}) {
+        struct stat st {};
+        if (::stat(candidate, &st) == 0 && st.st_size == 4096 && ::access(candidate, R_OK) == 0) {
+            path = candidate;
+            break;
+        }
+    }
+    if (path.empty()) GTEST_SKIP() << "no sysfs file to read";
     LogCapture log;
-    const std::string f = dir.Write("locked", "secret");
-    ::chmod(f.c_str(), 0);
-    EXPECT_EQ(VFile::ReadFile(f), std::nullopt);
-    EXPECT_EQ(log.logs.size(), 1u);
+    EXPECT_EQ(VFile::ReadFile(path), std::nullopt);
+    ASSERT_EQ(log.logs.size(), 1u);
+    EXPECT_EQ(log.logs[0].rfind("EndOfStreamException: ", 0), 0u) << log.logs[0];
+    EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 TEST(VFile, WriteFileReplacesThroughATemporaryFile) {
