@@ -1,0 +1,176 @@
+#pragma once
+// The asset manager module. Its catalogue knows which assets exist (one table of records per
+// sub-pack, filled from the packaged tree and from the server's records), the current sub-pack,
+// the storage directories and the download URLs. Its registry holds every live asset by name,
+// queues asynchronous loads and steps them once per frame.
+//
+// Everything runs on the main thread, except the directory fields read by worker threads:
+// they are published under one lock, so a reader sees either the old or the new value whole.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "assets/Asset.h"
+#include "assets/AssetMeta.h"
+#include "core/CoreModule.h"
+#include "platform/engine/Object.h"
+
+namespace torvex {
+class AssetBundle;
+class Texture;
+class Texture2D;
+class Font;
+class Shader;
+}  // namespace torvex
+
+namespace vask {
+
+// One sub-pack's records: name -> record, kept in order of entry.
+class AssetMetaTable {
+public:
+    explicit AssetMetaTable(std::size_t room = 0);
+    const AssetMetaPtr* Find(std::string_view name) const;
+    // Enters or replaces (in place) the record under its name.
+    void Set(const AssetMetaPtr& meta);
+    bool Contains(std::string_view name) const { return Find(name) != nullptr; }
+    const std::vector<AssetMetaPtr>& records() const noexcept { return order_; }
+    std::size_t size() const noexcept { return order_.size(); }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> index_;
+    std::vector<AssetMetaPtr> order_;
+};
+
+class AssetManager : public CoreModule<AssetManager> {
+public:
+    // ---- Catalogue ----
+    // Directories, blank texture, packaged tree; safe to run twice.
+    void OnInit() override;
+    static void InitCatalogue();
+    // Reads the packaged tree "Data/dat_asset_tree" once.
+    static void LoadAssetTree();
+    static bool NotInit();
+    static void ApplyUrl(const std::optional<std::string>& rootUrl, const std::optional<std::string>& svr,
+                         const std::optional<std::string>& dat, const std::optional<std::string>& res);
+    static void SyncFromJson(const std::optional<std::string>& json);
+    static AssetMetaPtr SetAssetMeta(const std::optional<std::string>& name, int32_t ver,
+                                     const std::optional<std::string>& crc, int32_t bsize, int32_t tag,
+                                     const std::optional<std::string>& sub, int32_t mark);
+    static AssetMetaPtr InternalSetAssetMeta(const std::optional<std::string>& name,
+                                             const std::optional<std::string>& sub, int32_t ver, int32_t crc,
+                                             int32_t bsize, int32_t tag, int32_t mark);
+    static void SetSub(const std::optional<std::string>& subName);
+    static int32_t subDirIndex() noexcept { return _SubDirIdx; }
+    static void SetSubDirIndex(int32_t index);
+    static void CheckAssetSub();
+    static std::string subName();
+    static std::string subDir();
+    static AssetMetaPtr GetAssetMeta(std::string_view assetName);
+    static std::string GetInPath(const AssetMetaPtr& meta);
+    static std::string GetInPath(std::string_view assetName);
+    static std::optional<std::string> GetInPath(int32_t pathId);
+    static std::string InferInDir(std::string_view assetName);
+    static std::vector<AssetMetaPtr> FindMetaByTag(AssetMetaTag tag);
+    static std::vector<AssetMetaPtr> FindMetaByAnyTag(AssetMetaTag tag);
+    static std::vector<AssetMetaPtr> FindMetaByMark(int32_t mark);
+    static int32_t baseAssetVersion() noexcept { return _baseAssetVersion; }
+    // The sub-pack names (entry 0 is the base) and the tables (tests, the debug window).
+    static const std::vector<std::string>& subs() noexcept { return _Subs; }
+    static const std::vector<AssetMetaTable>& assetMetas() noexcept { return _AssetMetas; }
+
+    static torvex::Ref<torvex::Texture2D> blankTexture() { return _blankTexture; }
+    static torvex::Ref<torvex::Texture> defaultTexture() { return _defaultTexture; }
+    static torvex::Ref<torvex::Texture> defaultAvatar() { return _defaultAvatar; }
+    static torvex::Ref<torvex::Texture> loadingTexture() { return _loadingTexture; }
+    static torvex::Ref<torvex::Shader> commonShader() { return _commonShader; }
+    static torvex::Ref<torvex::Font> mainFont() { return _mainFont; }
+    static void SetMainFont(torvex::Ref<torvex::Font> font) { _mainFont = std::move(font); }
+
+    // Directories; any thread.
+    static std::string rootPath();
+    static std::string userPath();
+    static std::string userRecPath();
+    static std::string svrPath();
+    static std::string datPath();
+    static std::string tempPath();
+    static std::string resPath();
+    static std::string streamPath();
+    static std::string voicePath();
+
+    static std::optional<std::string> rootUrl() { return _rootUrl; }
+    static std::optional<std::string> svrUrl() { return _svrUrl; }
+    static std::optional<std::string> datUrl() { return _datUrl; }
+    static std::optional<std::string> resUrl() { return _resUrl; }
+    static bool hasWebAsset() { return _rootUrl && !_rootUrl->empty(); }
+
+    // ---- Registry ----
+    // Seconds of real time without progress after which a loading asset counts as timed out.
+    static inline int32_t TIME_OUT = 15;
+    static inline Asset::AssetRequest defaultCallback = Asset::AssetRequest::Keyed(
+        [](const std::shared_ptr<Asset>&) {}, corelib::DelegateKey::Of(nullptr, 0));
+
+    static AssetPtr GetAsset(std::string_view name);
+    static AssetPtr CreateAsset(const std::string& name);
+    static AssetPtr LoadAssetAsync(const std::string& name);
+    static AssetPtr LoadAssetAsync(const std::string& name, const std::shared_ptr<IAssetLoader>& loader);
+    static AssetPtr LoadAssetAsync(const std::string& name, const Asset::AssetRequest& callback);
+    static AssetPtr LoadAsset(const std::string& name);
+    static AssetPtr LoadAsset(const std::string& name, const std::shared_ptr<IAssetLoader>& loader);
+    static int32_t maxParallelCount() noexcept { return _MaxParallelCount; }
+    static void SetMaxParallelCount(int32_t count) noexcept { _MaxParallelCount = count < 2 ? 1 : count; }
+    static int32_t loadingCount() noexcept { return static_cast<int32_t>(_assetList.size()); }
+    // Every asset ever requested, in order of entry.
+    static const std::vector<AssetPtr>& assets() noexcept { return _assetOrder; }
+
+    // Steps at most maxParallelCount entries of the loading list, from the last towards the first.
+    static void StepLoading();
+    void Update() override;
+
+    // ---- Bundle files ----
+    // The trailer's crc, and its ver; 0 and 0 for a file of 8 bytes or less or one that cannot
+    // be read (logged).
+    static int32_t GetAssetCRCAndVer(const std::string& path, int32_t& ver);
+    static int32_t GetAssetCRC(const std::string& path);
+    static torvex::Ref<torvex::AssetBundle> FindAssetBundle(const std::string& name);
+    static bool isDataNet();
+
+    // Back to the state of static initialisation (a new run of the player; tests).
+    static void ResetStatic();
+
+private:
+    static std::vector<AssetMetaPtr> FindMeta(const std::function<bool(const AssetMeta&)>& match);
+    static void PublishSub(std::string name, std::string dir);
+
+    // Catalogue.
+    static inline std::optional<std::vector<std::string>> _InPaths;
+    static inline std::vector<std::string> _Subs;
+    static inline std::vector<AssetMetaTable> _AssetMetas;
+    static inline bool _TreeLoaded = false;
+    static inline int32_t _baseAssetVersion = 0;
+    static inline torvex::Ref<torvex::Texture2D> _blankTexture;
+    static inline torvex::Ref<torvex::Texture> _defaultTexture;
+    static inline torvex::Ref<torvex::Texture> _defaultAvatar;
+    static inline torvex::Ref<torvex::Texture> _loadingTexture;
+    static inline torvex::Ref<torvex::Shader> _commonShader;
+    static inline torvex::Ref<torvex::Font> _mainFont;
+    static inline int32_t _SubDirIdx = 0;
+    static inline std::optional<std::string> _rootUrl, _svrUrl, _datUrl, _resUrl;
+
+    // Registry.
+    static inline std::unordered_map<std::string, AssetPtr> _assetDic;
+    static inline std::vector<AssetPtr> _assetOrder;
+    static inline std::vector<AssetPtr> _assetList;
+    static inline int32_t _MaxParallelCount = 16;
+};
+
+}  // namespace vask
