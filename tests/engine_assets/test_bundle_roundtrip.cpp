@@ -129,6 +129,8 @@ TEST_F(BundleTest, OpenLoadTypedObjectsAndInstantiateTheTemplate) {
     SceneObject* weapon = copy->transform()->GetChild(0)->sceneObject();
     EXPECT_EQ(weapon->name(), "Weapon");
     EXPECT_FALSE(weapon->activeSelf());
+    EXPECT_EQ(weapon->transform()->localPosition(), Vec3(1, 2, 3));
+    EXPECT_EQ(weapon->transform()->localScale(), Vec3(2, 2, 2));
     EXPECT_EQ(h->target.Get(), weapon);
     auto wh = weapon->GetComponent<Holder>();
     ASSERT_TRUE(wh);

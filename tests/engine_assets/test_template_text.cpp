@@ -15,6 +15,8 @@ object 1 "Root"
   active false
   layer 3
   tag "T"
+  position (1, -2, 0.5)
+  euler (0, 90, 0)
   component 2 "A.B"
     f = -1.5e2
     s = "q\"\\\n\u00e9"
@@ -46,6 +48,9 @@ TEST(TemplateText, ParsesObjectsComponentsAndEveryValueKind) {
     EXPECT_FALSE(r.active);
     EXPECT_EQ(r.layer, 3);
     EXPECT_EQ(r.tag, "T");
+    EXPECT_EQ(r.position[1], -2);
+    EXPECT_EQ(r.euler[1], 90);
+    EXPECT_EQ(r.scale[0], 1);
     ASSERT_EQ(r.components.size(), 1u);
     const auto& f = r.components[0].fields;
     ASSERT_EQ(f.size(), 6u);
@@ -89,6 +94,7 @@ TEST(TemplateText, ErrorsNameTheLineAndTheProblem) {
         {"vask-template 1\nobject 1 \"a\"\ncomponent 2 \"C\"\nx = 1 2\nend\nend\n", "line 4: unexpected text after the value"},
         {"vask-template 1\nobject 1 \"a\"\nlayer 40\nend\n", "line 3: a layer is an integer 0..31"},
         {"vask-template 1\nobject 0 \"a\"\nend\n", "line 2: an id must be a positive integer"},
+        {"vask-template 1\nobject 1 \"a\"\nposition (1, 2)\nend\n", "line 3: 'position' takes a tuple of 3 numbers"},
         {"vask-template 1\nobject 1 \"a\"\nbogus\nend\n", "line 3: expected 'active'"},
         {"vask-template 1\nobject 1 \"a\"\ncomponent 2 \"C\"\nx = [[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]\nend\nend\n", "values nest too deeply"},
     };

@@ -171,6 +171,10 @@ void BuildObject(const TemplateObject& o, SceneObject* parent, BuildState& st, R
     so->SetLayer(o.layer);
     so->SetTag(o.tag);
     so->SetActive(o.active);
+    auto v3 = [](const double* d) { return Vec3(static_cast<float>(d[0]), static_cast<float>(d[1]), static_cast<float>(d[2])); };
+    so->transform()->SetLocalPosition(v3(o.position));
+    so->transform()->SetLocalEulerAngles(v3(o.euler));
+    so->transform()->SetLocalScale(v3(o.scale));
     st.ids[o.id] = so.Get();
     for (const TemplateComponent& c : o.components) {
         const Type* type = nullptr;

@@ -322,8 +322,15 @@ private:
                     Fail(c.number, "a layer is an integer 0..31");
             } else if (t.size() == 2 && IsWord(t[0], "tag") && t[1].kind == Token::Kind::String) {
                 o.tag = t[1].text;
+            } else if (!t.empty() && (IsWord(t[0], "position") || IsWord(t[0], "euler") || IsWord(t[0], "scale"))) {
+                ValueParser vp(t, 1, c.number);
+                TemplateValue v = vp.Parse();
+                if (!vp.AtEnd() || v.kind != TemplateValue::Kind::Tuple || v.numbers.size() != 3)
+                    Fail(c.number, "'" + t[0].text + "' takes a tuple of 3 numbers");
+                double* dst = t[0].text == "position" ? o.position : t[0].text == "euler" ? o.euler : o.scale;
+                for (int k = 0; k < 3; ++k) dst[k] = v.numbers[static_cast<std::size_t>(k)];
             } else {
-                Fail(c.number, "expected 'active', 'layer', 'tag', 'component', 'object' or 'end'");
+                Fail(c.number, "expected 'active', 'layer', 'tag', 'position', 'euler', 'scale', 'component', 'object' or 'end'");
             }
             ++pos_;
         }
@@ -377,6 +384,13 @@ void WriteObject(std::string& out, const TemplateObject& o, int depth) {
     if (!o.active) out += ind + "  active false\n";
     if (o.layer != 0) out += ind + "  layer " + std::to_string(o.layer) + "\n";
     if (o.tag != "Untagged") out += ind + "  tag " + TemplateText::Quote(o.tag) + "\n";
+    auto triple = [&](const char* word, const double* v, double dflt) {
+        if (v[0] == dflt && v[1] == dflt && v[2] == dflt) return;
+        out += ind + "  " + word + " (" + FormatNumber(v[0]) + ", " + FormatNumber(v[1]) + ", " + FormatNumber(v[2]) + ")\n";
+    };
+    triple("position", o.position, 0);
+    triple("euler", o.euler, 0);
+    triple("scale", o.scale, 1);
     for (const auto& c : o.components) {
         out += ind + "  component " + std::to_string(c.id) + " " + TemplateText::Quote(c.typeName) + "\n";
         for (const auto& f : c.fields) out += ind + "    " + f.name + " = " + TemplateText::WriteValue(f.value) + "\n";

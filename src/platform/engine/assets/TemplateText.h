@@ -47,6 +47,10 @@ struct TemplateObject {
     bool active = true;
     int layer = 0;
     std::string tag = "Untagged";
+    // Local placement of the transform.
+    double position[3] = {0, 0, 0};
+    double euler[3] = {0, 0, 0};
+    double scale[3] = {1, 1, 1};
     std::vector<TemplateComponent> components;
     std::vector<TemplateObject> children;
     int line = 0;
