@@ -14,6 +14,7 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/detail/Engine.h"
 #include "platform/engine/detail/Scheduler.h"
+#include "platform/engine/web/WebRequest.h"
 
 namespace torvex {
 
@@ -198,6 +199,8 @@ void Player::Frame(float dt) {
     EngineLog::DrainToMainThread();
     Application::DeliverPending();
     DeliverMessages();
+    // Finished transfers are visible to Update and routines of this frame.
+    WebRequests::StepAll();
     SceneManager::ProcessPending();
     FrameLoop::RunStarts();
 
