@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/corelib/Exceptions.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/assets/AssetBundle.h"
 #include "platform/engine/assets/BuiltinResources.h"
 #include "platform/engine/assets/Material.h"
@@ -107,4 +108,15 @@ TEST_F(ResourcesTest, UnloadUnusedKeepsWhatIsReferencedAndSetsTheFlag) {
     host->GetComponent<Holder>()->icon = nullptr;
     EXPECT_EQ(BuiltinResources::UnloadUnusedAssetsNow(), 1);
     EXPECT_FALSE(used);
+}
+
+TEST_F(ResourcesTest, PackagedFilesByRelativeName) {
+    std::string saved = Application::packagedFilesPath();
+    Application::SetPackagedFilesPath((dir / "Data").string());
+    EXPECT_EQ(BuiltinResources::PackagedFileLength("dat_asset_tree.bytes"), 5);
+    EXPECT_EQ(BuiltinResources::PackagedFilePath("dat_asset_tree.bytes"), (dir / "Data" / "dat_asset_tree.bytes").string());
+    EXPECT_EQ(BuiltinResources::PackagedFileLength("missing.torvex3d"), 0);
+    EXPECT_EQ(BuiltinResources::PackagedFileLength("../beep.wav"), 0);
+    EXPECT_EQ(BuiltinResources::PackagedFilePath("../beep.wav"), "");
+    Application::SetPackagedFilesPath(saved);
 }

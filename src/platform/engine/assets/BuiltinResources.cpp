@@ -180,6 +180,20 @@ int BuiltinResources::UnloadUnusedAssetsNow() {
     return static_cast<int>(doomed.size());
 }
 
+std::string BuiltinResources::PackagedFilePath(std::string_view relative) {
+    if (!SafeRelative(relative)) return {};
+    return (fs::path(Application::packagedFilesPath()) / std::string(relative)).string();
+}
+
+std::int64_t BuiltinResources::PackagedFileLength(std::string_view relative) {
+    std::string path = PackagedFilePath(relative);
+    if (path.empty()) return 0;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return 0;
+    auto n = fs::file_size(path, ec);
+    return ec ? 0 : static_cast<std::int64_t>(n);
+}
+
 std::shared_ptr<AsyncOperation> BuiltinResources::UnloadUnusedAssets() {
     auto op = std::make_shared<AsyncOperation>();
     AssetRequestPump::Add([op]() {

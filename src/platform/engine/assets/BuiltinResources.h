@@ -3,6 +3,7 @@
 // resources folder, without extension) from PNG, JPEG, WAV, text and template files; and the
 // engine's release of unused loaded assets.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +52,12 @@ public:
     static std::shared_ptr<AsyncOperation> UnloadUnusedAssets();
     // The same at once; gives the number destroyed.
     static int UnloadUnusedAssetsNow();
+
+    // The packaged raw-files folder (Application::packagedFilesPath()): the full path of a file
+    // there ("" for a name that is absolute or climbs out of the folder), and its length in
+    // bytes (0 when it is missing or not a regular file).
+    static std::string PackagedFilePath(std::string_view relative);
+    static std::int64_t PackagedFileLength(std::string_view relative);
 
 private:
     static Ref<Object> LoadMatching(std::string_view path, const std::function<bool(Object&)>& match);
