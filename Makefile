@@ -25,7 +25,7 @@ bench: release
 
 fuzz: deps
 	cmake --preset fuzz
-	cmake --build --preset fuzz -j $(JOBS)
+	cmake --build --preset fuzz -j $(JOBS) --target fuzzers
 
 # Reserved for the player: boots the embedded demo game.
 demo: deps

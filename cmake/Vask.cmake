@@ -1,4 +1,5 @@
-# Shared build helpers.
+# Shared build helpers. The fuzz preset instruments every library for coverage (fuzzer-no-link);
+# fuzz targets add the libFuzzer driver.
 
 set(VASK_WARNINGS -Wall -Wextra -Wpedantic -Werror)
 
@@ -55,4 +56,8 @@ function(vask_fuzz name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${A_DEPS})
+  if(NOT TARGET fuzzers)
+    add_custom_target(fuzzers)
+  endif()
+  add_dependencies(fuzzers ${name})
 endfunction()
