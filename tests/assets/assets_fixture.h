@@ -17,6 +17,7 @@
 #include "assets/AssetManager.h"
 #include "assets/CatalogueFormat.h"
 #include "core/ENV.h"
+#include "platform/device/AndroidTool.h"
 #include "platform/corelib/Clock.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
@@ -95,7 +96,9 @@ protected:
         torvex::Application::SetInternetReachability(torvex::NetworkReachability::ViaLocalAreaNetwork);
         fs::create_directories(root_ / "packaged");
         torvex::BuiltinResources::SetRoot((root_ / "Resources").string());
+        device::AndroidTool::Install();
         vask::ENV::Reset();
+        vask::ENV::SetStreamAssetPath(std::nullopt);
         AssetManager::ResetStatic();
         Asset::requestDataNetPerm = nullptr;
         Asset::aysncDownSize = 524288;
