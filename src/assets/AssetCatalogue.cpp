@@ -223,7 +223,7 @@ AssetMetaPtr AssetManager::SetAssetMeta(const std::optional<std::string>& name, 
 AssetMetaPtr AssetManager::InternalSetAssetMeta(const std::optional<std::string>& name,
                                                 const std::optional<std::string>& sub, int32_t ver, int32_t crc,
                                                 int32_t bsize, int32_t tag, int32_t mark) {
-    if (crc == 0 || !name || name->empty()) return nullptr;
+    if (crc == 0 || !name || name->empty() || _AssetMetas.empty()) return nullptr;
     if (!BundleFiles::IsSafeName(*name)) {
         EngineLog::Error("asset record refused, bad name [" + *name + "]");
         return nullptr;

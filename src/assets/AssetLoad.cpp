@@ -268,6 +268,8 @@ LoadRoutine Asset::OnLoad() {
                 }
                 if (!file) {
                     index = 0;
+                    std::error_code ec;
+                    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
                     file.reset(std::fopen(path.c_str(), "wb"));
                     if (!file) throw corelib::IOException("can not create [" + path + "]");
                 }
