@@ -1,0 +1,484 @@
+#include "lua_host/LuaManager.h"
+
+#include <utility>
+#include <vector>
+
+#include "core/CoreLog.h"
+#include "core/LogRec.h"
+#include "core/LuaLocal.h"
+#include "core/ScreenEvent.h"
+#include "core/ThreadManager.h"
+#include "lua_host/HostAssets.h"
+#include "lua_host/LuaBindCustom.h"
+#include "lua_host/LuaConst.h"
+#include "lua_host/LuaFileLoader.h"
+#include "platform/corelib/Parse.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/engine/Time.h"
+#include "platform/lua/EngineWaitHost.h"
+#include "platform/lua/Log.h"
+#include "platform/lua/NativeModules.h"
+#include "platform/lua/ScriptLoader.h"
+#include "platform/lua/Stack.h"
+#include "util/TorvexExtend.h"
+#include "util/VLogger.h"
+
+namespace vask {
+
+namespace {
+
+struct Hooks {
+    LuaManager::Binder binder;
+    std::function<void()> delegateFactoryInit;
+    LuaManager::Binder valueTypes;
+    LuaManager::AssetLoaderFactory assetLoaderFactory;
+};
+
+Hooks& H() {
+    static Hooks* h = new Hooks();
+    return *h;
+}
+
+// States whose disposal raised the notification that tore the host down: deleted once their
+// Dispose() has returned (at the next start-up or teardown).
+std::vector<std::unique_ptr<luart::LuaState>>& Retired() {
+    static auto* r = new std::vector<std::unique_ptr<luart::LuaState>>();
+    return *r;
+}
+
+// Set while a report is made on the main thread.
+bool gReporting = false;
+
+void DisposeQuietly(const std::shared_ptr<luart::LuaFunction>& fn, std::optional<int> generation) noexcept {
+    try {
+        if (generation) fn->Dispose(*generation);
+        else fn->Dispose();
+    } catch (...) {
+        torvex::EngineLog::Exception(std::current_exception());
+    }
+}
+
+// Disposes a name-cached handle when the call that fetched it ends, however it ends.
+struct DisposeOnExit {
+    std::shared_ptr<luart::LuaFunction>& fn;
+    ~DisposeOnExit() {
+        if (fn) DisposeQuietly(fn, std::nullopt);
+    }
+};
+
+template <class... A>
+bool CallNamed(const std::string& fullName, const A&... args) {
+    std::shared_ptr<luart::LuaFunction> fn;
+    if (!LuaManager::GetFunction(fullName, fn)) return false;
+    DisposeOnExit dispose{fn};
+    fn->Invoke(args...);
+    return true;
+}
+
+torvex::Routine DisposeNextFrame(std::shared_ptr<luart::LuaFunction> fn, std::optional<int> generation) {
+    co_yield nullptr;
+    DisposeQuietly(fn, generation);
+}
+
+}  // namespace
+
+const char* LuaManager::SlotName(Slot slot) {
+    static const char* const names[kSlotCount] = {
+        "DoString",   "OnLocal",       "OnPressEscape",   "OnFocus",          "OnPause",
+        "OnMemoryWarning", "OnSceneLoaded", "OnActiveSceneChanged", "OnHandleError", "OnTopError",
+        "OnScreenResize", "OnScreenRotation", "OnDeviceRotation", "OnDispose", "OnQuit"};
+    return slot >= 0 && slot < kSlotCount ? names[slot] : "";
+}
+
+LuaManager::LuaManager() {
+    RegisterMethod("OnMemoryWarning", std::function<void(const std::string&)>(
+                                          [this](const std::string& level) { OnMemoryWarning(level); }));
+}
+
+LuaManager::~LuaManager() = default;
+
+void LuaManager::SetGeneratedBindings(Binder binder, std::function<void()> delegateFactoryInit) {
+    H().binder = std::move(binder);
+    H().delegateFactoryInit = std::move(delegateFactoryInit);
+}
+
+void LuaManager::SetValueTypeRegistration(Binder registration) { H().valueTypes = std::move(registration); }
+
+void LuaManager::SetAssetLoaderFactory(AssetLoaderFactory factory) { H().assetLoaderFactory = std::move(factory); }
+
+// ---- host operations ----------------------------------------------------------------------
+
+luart::LuaState* LuaManager::mainState() {
+    LuaManager* host = _Instance.Get();
+    return host ? host->mLuaState.get() : nullptr;
+}
+
+bool LuaManager::isStart() {
+    luart::LuaState* state = mainState();
+    return state && state->IsOpen();
+}
+
+bool LuaManager::GetFunction(const std::string& fullName, std::shared_ptr<luart::LuaFunction>& luafunc) {
+    if (luafunc && luafunc->IsAlive()) return true;
+    luafunc = nullptr;
+    luart::LuaState* state = mainState();
+    if (!state || !state->IsOpen()) return false;
+    luafunc = state->GetFunction(fullName, false);
+    return luafunc != nullptr;
+}
+
+bool LuaManager::CallFunction(const std::string& fullName) { return CallNamed(fullName); }
+bool LuaManager::CallFunction(const std::string& fullName, const std::string& param) {
+    return CallNamed(fullName, param);
+}
+bool LuaManager::CallFunction(const std::string& fullName, int32_t param) { return CallNamed(fullName, param); }
+
+void LuaManager::SafeDisposeFunction(const std::shared_ptr<luart::LuaFunction>& luafunc) {
+    LuaManager* host = _Instance.Get();
+    if (!luafunc || !host) return;
+    if (luafunc->IsInCall() && host->StartRoutine(DisposeNextFrame(luafunc, std::nullopt)).Valid()) return;
+    DisposeQuietly(luafunc, std::nullopt);
+}
+
+void LuaManager::SafeDisposeFunction(const std::shared_ptr<luart::LuaFunction>& luafunc, int generation) {
+    LuaManager* host = _Instance.Get();
+    if (!luafunc || !host) return;
+    if (luafunc->IsInCall() && host->StartRoutine(DisposeNextFrame(luafunc, generation)).Valid()) return;
+    DisposeQuietly(luafunc, generation);
+}
+
+void LuaManager::DoString(const std::string& chunk, const std::string& name) {
+    if (LuaManager* host = _Instance.Get()) host->CallFunction(kDoString, chunk, name);
+}
+
+void LuaManager::HandleError(const std::string& content, int32_t code) {
+    if (LuaManager* host = _Instance.Get()) host->CallFunction(kOnHandleError, content, code);
+}
+
+std::string LuaManager::GetLocal(const std::string& key) {
+    LuaManager* host = _Instance.Get();
+    if (!host || !host->mLuaState || !host->mLuaState->IsOpen() || host->mSlots[kOnLocal] < 1) return key;
+    lua_State* L = host->mLuaState->L();
+    const int top = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, host->mSlots[kOnLocal]);
+    lua_pushlstring(L, key.data(), key.size());
+    if (lua_pcall(L, 1, 1, 0) != 0) luart::ThrowCallError(L, top);
+    std::string result = key;
+    if (lua_gettop(L) > top && lua_type(L, top + 1) == LUA_TSTRING) {
+        size_t len = 0;
+        const char* s = lua_tolstring(L, top + 1, &len);
+        result.assign(s, len);
+    }
+    lua_settop(L, top);
+    return result;
+}
+
+// ---- instance ----------------------------------------------------------------------------
+
+void LuaManager::GC() {
+    if (!mLuaState || !mLuaState->IsOpen()) return;
+    mLuaState->Collect();
+    mLuaState->FullCollect();
+}
+
+void LuaManager::OnMemoryWarning(const std::string& level) {
+    torvex::EngineLog::Warning("receive memory warning level = " + level);
+    int32_t n = 0;
+    if (!corelib::TryParseInt32(level, n)) n = 0;
+    HostAssets::ReleaseAsset(n);
+    CallFunction(kOnMemoryWarning, n);
+}
+
+void LuaManager::OnReleaseAsset(int32_t level) {
+    if (!mLuaState || !mLuaState->IsOpen() || level < 50) return;
+    GC();
+}
+
+void LuaManager::CallFunction(Slot slot) {
+    CallSlot(slot, 0, [](lua_State*) {});
+}
+
+void LuaManager::CallSlot(Slot slot, int nargs, const std::function<void(lua_State*)>& push) {
+    const int32_t ref = mSlots[slot];
+    if (ref < 1 || !mLuaState || !mLuaState->IsOpen()) return;
+    lua_State* L = mLuaState->L();
+    const int top = lua_gettop(L);
+    mLuaState->Context()->PushTraceback(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    push(L);
+    if (lua_pcall(L, nargs, 0, top + 1) != 0) luart::ThrowCallError(L, top);
+    lua_settop(L, top);
+}
+
+bool LuaManager::SetSlot(lua_State* L, Slot slot, int idx) {
+    const int type = lua_type(L, idx);
+    if (type != LUA_TNIL && type != LUA_TNONE && type != LUA_TFUNCTION) return false;
+    if (mSlots[slot] > 0) luaL_unref(L, LUA_REGISTRYINDEX, mSlots[slot]);
+    mSlots[slot] = 0;
+    if (type == LUA_TFUNCTION) {
+        lua_pushvalue(L, idx);
+        mSlots[slot] = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    if (slot == kOnScreenRotation || slot == kOnDeviceRotation) SubscribeRotation(slot);
+    return true;
+}
+
+void LuaManager::SubscribeRotation(Slot slot) {
+    if (slot == kOnScreenRotation) {
+        auto handler = ScreenEvent::RotationListener::Bind(this, &LuaManager::OnScreenRotation);
+        ScreenEvent::RemoveOnRotation(handler);
+        if (mSlots[slot] > 0) ScreenEvent::AddOnRotation(handler);
+    } else {
+        auto handler = ScreenEvent::RotationListener::Bind(this, &LuaManager::OnDeviceRotation);
+        ScreenEvent::RemoveOnDeviceRotation(handler);
+        if (mSlots[slot] > 0) ScreenEvent::AddOnDeviceRotation(handler);
+    }
+}
+
+torvex::Ref<torvex::Component> LuaManager::assetLoader() {
+    if (!torvex::Alive(mAssetLoader) && H().assetLoaderFactory && sceneObject())
+        mAssetLoader = H().assetLoaderFactory(*sceneObject());
+    return mAssetLoader;
+}
+
+void LuaManager::OnScreenResize() { CallFunction(kOnScreenResize); }
+void LuaManager::OnScreenRotation(int orientation) { CallFunction(kOnScreenRotation, orientation); }
+void LuaManager::OnDeviceRotation(int orientation) { CallFunction(kOnDeviceRotation, orientation); }
+
+// ---- start-up ------------------------------------------------------------------------------
+
+void LuaManager::Awake() {
+    luart::SetErrorReportHook(&LuaManager::ReportError);
+    luart::SetLogSink([](luart::LogLevel level, const std::string& text) {
+        switch (level) {
+            case luart::LogLevel::Warning: torvex::EngineLog::Warning(text); break;
+            case luart::LogLevel::Error: torvex::EngineLog::Error(text); break;
+            default: torvex::EngineLog::Info(text); break;
+        }
+    });
+    CoreModule<LuaManager>::Awake();
+}
+
+void LuaManager::Start() { StartRoutine(StartUp()); }
+
+torvex::Routine LuaManager::StartUp() {
+    co_yield nullptr;
+    Retired().clear();
+    LuaFileLoader::Create();
+    mLuaState = std::make_unique<luart::LuaState>();
+    // Scripts come from the data stores and the configured search paths only, never from
+    // the default package paths of the VM.
+    if (auto loader = luart::ScriptLoader::Current()) {
+        loader->ClearSearchPaths();
+        for (const std::string& pattern : LuaConst::SearchPaths()) loader->AddSearchPath(pattern);
+    }
+    luart::LuaState& state = *mLuaState;
+    torvex::Ref<LuaManager> self(this);
+    mDestroyListener = state.AddDestroyListener([self] {
+        if (LuaManager* host = self.Get()) host->Teardown(false);
+    });
+    OnLoadLibs(state);
+    state.LuaSetTop(0);
+    OnBind(state);
+    PushGlobl(state.L());
+    state.Start();
+    if (H().valueTypes) H().valueTypes(state);
+    {
+        lua_State* L = state.L();
+        luart::PushObject(L, this, typeid(LuaManager));
+        lua_setglobal(L, "LUA_M");
+    }
+    LuaLocal::SetScriptCall([](const std::string& key) -> std::optional<std::string> {
+        if (!isStart()) return std::nullopt;
+        return GetLocal(key);
+    });
+    LuaLocal::Attach();
+    mLocalHooked = true;
+    state.DoFile(LUA_Entry);
+
+    mSceneLoadedSub = torvex::SceneManager::sceneLoaded().Subscribe([self](const torvex::Scene& scene) {
+        if (LuaManager* host = self.Get()) host->CallFunction(kOnSceneLoaded, scene.name);
+    });
+    mActiveSceneSub = torvex::SceneManager::activeSceneChanged().Subscribe(
+        [self](const torvex::Scene& from, const torvex::Scene& to) {
+            if (LuaManager* host = self.Get()) host->CallFunction(kOnActiveSceneChanged, from.name, to.name);
+        });
+    ScreenEvent::AddOnResize(ScreenEvent::ResizeListener::Bind(this, &LuaManager::OnScreenResize));
+    mResizeSub = true;
+    mReleaseSub = HostAssets::AddReleaseListener([self](int32_t level) {
+        if (LuaManager* host = self.Get()) host->OnReleaseAsset(level);
+    });
+}
+
+void LuaManager::OnLoadLibs(luart::LuaState& state) {
+    state.OpenLib(luart::OpenPbModule);
+    state.OpenLib(luart::OpenStructModule);
+    state.OpenLib(luaopen_lpeg);
+    state.LuaGetField(LUA_REGISTRYINDEX, "_LOADED");
+    state.OpenLib(luaopen_cjson);
+    state.LuaSetField(-2, "cjson");
+    state.OpenLib(luaopen_cjson_safe);
+    state.LuaSetField(-2, "cjson.safe");
+}
+
+void LuaManager::OnBind(luart::LuaState& state) {
+    LuaBindCustom::Bind(state);
+    // The bindings that follow the hand-written ones: a failure is logged and start-up goes on.
+    try {
+        if (H().binder) H().binder(state);
+    } catch (const std::exception& e) {
+        util::VLogger::LogError(util::VLogger::FailureText(e));
+    }
+    try {
+        if (H().delegateFactoryInit) H().delegateFactoryInit();
+    } catch (const std::exception& e) {
+        util::VLogger::LogError(util::VLogger::FailureText(e));
+    }
+    luart::RegisterWaitFunctions(state,
+                                 std::make_shared<luart::EngineWaitHost>(torvex::Ref<torvex::ScriptComponent>(this)));
+}
+
+// ---- beat ----------------------------------------------------------------------------------
+
+void LuaManager::ThrowException() {
+    lua_State* L = mLuaState->L();
+    size_t len = 0;
+    const char* s = lua_tolstring(L, -1, &len);
+    std::string text = s ? std::string(s, len) : std::string();
+    lua_pop(L, 2);
+    throw luart::LuaException(std::move(text), luart::LastNativeException());
+}
+
+void LuaManager::Update() {
+    if (!mLuaState || !mLuaState->IsOpen()) return;
+    lua_State* L = mLuaState->L();
+    const int top = lua_gettop(L);
+    if (mLuaState->Update(torvex::Time::deltaTime(), torvex::Time::unscaledDeltaTime())) ThrowException();
+    if (torvex::Input::GetKeyDown(torvex::KeyCode::Escape)) {
+        try {
+            CallFunction(kOnPressEscape);
+        } catch (...) {
+            lua_settop(L, top);
+            throw;
+        }
+    }
+    lua_pop(L, 1);
+    mLuaState->Collect();
+}
+
+void LuaManager::LateUpdate() {
+    if (!mLuaState || !mLuaState->IsOpen()) return;
+    if (mLuaState->LateUpdate()) ThrowException();
+    mLuaState->StepCollect();
+    mLuaState->LuaPop(1);
+}
+
+void LuaManager::FixedUpdate() {
+    if (!mLuaState || !mLuaState->IsOpen()) return;
+    if (mLuaState->FixedUpdate(torvex::Time::fixedDeltaTime())) ThrowException();
+    mLuaState->LuaPop(1);
+}
+
+// ---- application events and teardown -----------------------------------------------------
+
+void LuaManager::OnApplicationFocus(bool focused) { CallFunction(kOnFocus, focused); }
+void LuaManager::OnApplicationPause(bool paused) { CallFunction(kOnPause, paused); }
+
+void LuaManager::OnApplicationQuit() {
+    LogRec::Stop();
+    try {
+        CallFunction(kOnQuit);
+    } catch (...) {
+        Teardown(false);
+        throw;
+    }
+    Teardown(false);
+}
+
+void LuaManager::OnDestroy() { Teardown(true); }
+
+void LuaManager::Teardown(bool fromDestroy) {
+    CoreModule<LuaManager>::OnDestroy();
+
+    if (mSceneLoadedSub) torvex::SceneManager::sceneLoaded().Unsubscribe(mSceneLoadedSub);
+    if (mActiveSceneSub) torvex::SceneManager::activeSceneChanged().Unsubscribe(mActiveSceneSub);
+    mSceneLoadedSub = mActiveSceneSub = 0;
+    if (mResizeSub) ScreenEvent::RemoveOnResize(ScreenEvent::ResizeListener::Bind(this, &LuaManager::OnScreenResize));
+    mResizeSub = false;
+    if (mReleaseSub) HostAssets::RemoveReleaseListener(mReleaseSub);
+    mReleaseSub = 0;
+    if (mLocalHooked) {
+        LuaLocal::Detach();
+        LuaLocal::SetScriptCall(nullptr);
+        mLocalHooked = false;
+    }
+
+    const bool hadRotation = mSlots[kOnScreenRotation] > 0;
+    const bool hadDeviceRotation = mSlots[kOnDeviceRotation] > 0;
+    if (mLuaState && mLuaState->IsOpen()) {
+        try {
+            const int32_t onDispose = mSlots[kOnDispose];
+            mSlots.fill(0);
+            mLuaState->RemoveDestroyListener(mDestroyListener);
+            mSlots[kOnDispose] = onDispose;
+            struct Clear {
+                std::array<int32_t, kSlotCount>& slots;
+                ~Clear() { slots.fill(0); }
+            } clear{mSlots};
+            CallFunction(kOnDispose);
+        } catch (...) {
+            torvex::EngineLog::Exception(std::current_exception());
+        }
+    }
+    mSlots.fill(0);
+    if (hadRotation) SubscribeRotation(kOnScreenRotation);
+    if (hadDeviceRotation) SubscribeRotation(kOnDeviceRotation);
+
+    if (mLuaState) {
+        std::unique_ptr<luart::LuaState> state = std::move(mLuaState);
+        const bool notifying = !state->IsOpen();  // torn down by the state's own disposal
+        try {
+            state->Dispose();
+        } catch (...) {
+            torvex::EngineLog::Exception(std::current_exception());
+        }
+        if (notifying) Retired().push_back(std::move(state));
+        else Retired().clear();
+    }
+
+    if (!fromDestroy && !IsDestroyed()) util::TorvexExtend::DestructIfOnly(this);
+}
+
+// ---- error reports -------------------------------------------------------------------------
+
+void LuaManager::ReportError(const std::string& message, const std::string& stack) {
+    if (!torvex::IsMainThread()) {
+        ThreadManager::RunOnMainThreadAsync(
+            [message, stack](const ThreadManager::Args&) -> corelib::Value {
+                ReportOnMain(message, stack);
+                return {};
+            },
+            {});
+        return;
+    }
+    ReportOnMain(message, stack);
+}
+
+void LuaManager::ReportOnMain(const std::string& message, const std::string& stack) {
+    if (gReporting) return;
+    std::shared_ptr<luart::LuaFunction> fn;
+    if (!GetFunction("Game.OnCatchLuaException", fn)) return;
+    gReporting = true;
+    struct End {
+        std::shared_ptr<luart::LuaFunction>& fn;
+        ~End() {
+            gReporting = false;
+            DisposeQuietly(fn, std::nullopt);
+        }
+    } end{fn};
+    fn->Invoke(message, stack);
+}
+
+}  // namespace vask
