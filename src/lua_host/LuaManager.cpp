@@ -265,6 +265,16 @@ void LuaManager::Start() { StartRoutine(StartUp()); }
 
 torvex::Routine LuaManager::StartUp() {
     co_yield nullptr;
+    try {
+        StartUpSteps();
+    } catch (...) {
+        mStartUpFailed = true;
+        throw;
+    }
+    mStartUpDone = true;
+}
+
+void LuaManager::StartUpSteps() {
     Retired().clear();
     LuaFileLoader::Create();
     mLuaState = std::make_unique<luart::LuaState>();

@@ -118,6 +118,10 @@ public:
     // Sets a slot to the function at idx of L (nil empties it); false when it is neither.
     bool SetSlot(lua_State* L, Slot slot, int idx);
     torvex::Ref<torvex::Component> assetLoader();
+    // Start-up ended by an exception (a failing entry script, for one).
+    bool startUpFailed() const noexcept { return mStartUpFailed; }
+    // Start-up ran to its end.
+    bool startUpDone() const noexcept { return mStartUpDone; }
 
     // Occasions.
     void Awake() override;
@@ -139,6 +143,7 @@ protected:
 
 private:
     torvex::Routine StartUp();
+    void StartUpSteps();
     void Teardown(bool fromDestroy);
     [[noreturn]] void ThrowException();
     void CallSlot(Slot slot, int nargs, const std::function<void(lua_State*)>& push);
@@ -160,6 +165,8 @@ private:
     uint64_t mReleaseSub = 0;
     bool mResizeSub = false;
     bool mLocalHooked = false;
+    bool mStartUpFailed = false;
+    bool mStartUpDone = false;
 };
 
 }  // namespace vask

@@ -1,0 +1,37 @@
+-- The entry script of the demo game: the host runs it once, one frame after it started.
+local config = require "demo.config"
+
+Game = {}
+
+-- Every Lua error that reaches native code is reported here.
+function Game.OnCatchLuaException(message, stack)
+    TLogError("demo: caught " .. message)
+end
+
+TLog("demo: entry starts", "ADR =", ADR, "EN_SKIP =", EN_SKIP)
+
+-- Callback slots on the host object.
+LUA_M.OnQuit = function() TLog("demo: OnQuit slot") end
+LUA_M.OnDispose = function() TLog("demo: the end") end
+LUA_M.OnMemoryWarning = function(level) TLog("demo: memory warning", level) end
+
+-- An asset of the bundle vask-bundle built for the demo.
+local text = Player.LoadBundleText(config.bundle, config.greeting)
+TLog("demo: the bundle's " .. config.greeting .. " says: " .. tostring(text))
+
+-- Work for the thread pool; the answer comes back through the main-thread queue.
+local notes
+Player.ReadTextAsync(config.notes, function(content, err)
+    notes = content
+    TLog("demo: back on the main thread with " .. (content and (#content .. " bytes") or tostring(err)))
+end)
+
+-- The per-frame beat: quit once the answer is in and a few frames have passed.
+local frames = 0
+UpdateBeat:Add(function(dt)
+    frames = frames + 1
+    if notes and frames >= config.quitAfterFrames then
+        TLog(string.format("demo: %d frames of %.4f s, quitting", frames, dt))
+        Player.Quit(notes and 0 or 1)
+    end
+end)
