@@ -91,15 +91,20 @@ AssetMetaTable::AssetMetaTable(std::size_t room) {
     order_.reserve(room);
 }
 
-const AssetMetaPtr* AssetMetaTable::Find(std::string_view name) const {
+const AssetMetaPtr* AssetMetaTable::Find(const std::string& name) const {
     auto it = index_.find(name);
-    return it == index_.end() ? nullptr : &order_[it->second];
+    return it == index_.end() ? nullptr : &it->second;
 }
 
 void AssetMetaTable::Set(const AssetMetaPtr& meta) {
-    auto [it, added] = index_.try_emplace(meta->name, order_.size());
-    if (added) order_.push_back(meta);
-    else order_[it->second] = meta;
+    auto [it, added] = index_.try_emplace(meta->name, meta);
+    if (added) {
+        order_.push_back(meta);
+        return;
+    }
+    // A later record of the same name takes the earlier one's place (rare: packaged duplicates).
+    std::replace(order_.begin(), order_.end(), it->second, meta);
+    it->second = meta;
 }
 
 // ---- Initialisation and the packaged tree ----
@@ -330,7 +335,7 @@ std::string AssetManager::subDir() { return Read(&Dirs::subDir); }
 
 // ---- Lookups ----
 
-AssetMetaPtr AssetManager::GetAssetMeta(std::string_view assetName) {
+AssetMetaPtr AssetManager::GetAssetMeta(const std::string& assetName) {
     const auto idx = static_cast<std::size_t>(_SubDirIdx);
     if (idx < _AssetMetas.size()) {
         if (const AssetMetaPtr* m = _AssetMetas[idx].Find(assetName)) return *m;
@@ -355,7 +360,7 @@ std::string AssetManager::GetInPath(const AssetMetaPtr& meta) {
 
 std::string AssetManager::GetInPath(std::string_view assetName) {
     if (assetName.empty()) return "";
-    if (AssetMetaPtr m = GetAssetMeta(assetName)) return GetInPath(m);
+    if (AssetMetaPtr m = GetAssetMeta(std::string(assetName))) return GetInPath(m);
     return detail::JoinPath(InferInDir(assetName), assetName);
 }
 

@@ -35,19 +35,16 @@ namespace vask {
 class AssetMetaTable {
 public:
     explicit AssetMetaTable(std::size_t room = 0);
-    const AssetMetaPtr* Find(std::string_view name) const;
+    const AssetMetaPtr* Find(const std::string& name) const;
     // Enters or replaces (in place) the record under its name.
     void Set(const AssetMetaPtr& meta);
-    bool Contains(std::string_view name) const { return Find(name) != nullptr; }
+    bool Contains(const std::string& name) const { return Find(name) != nullptr; }
     const std::vector<AssetMetaPtr>& records() const noexcept { return order_; }
     std::size_t size() const noexcept { return order_.size(); }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
-    };
-    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> index_;
+    // The standard string hash: the table keeps each key's hash, so a probe hashes only the name.
+    std::unordered_map<std::string, AssetMetaPtr> index_;
     std::vector<AssetMetaPtr> order_;
 };
 
@@ -75,7 +72,7 @@ public:
     static void CheckAssetSub();
     static std::string subName();
     static std::string subDir();
-    static AssetMetaPtr GetAssetMeta(std::string_view assetName);
+    static AssetMetaPtr GetAssetMeta(const std::string& assetName);
     static std::string GetInPath(const AssetMetaPtr& meta);
     static std::string GetInPath(std::string_view assetName);
     static std::optional<std::string> GetInPath(int32_t pathId);

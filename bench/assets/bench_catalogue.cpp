@@ -1,0 +1,93 @@
+// Resolving names against the catalogue (current sub-pack first, then the base) beside a plain
+// std::unordered_map lookup of the same names in the same run.
+//
+// 20,000 base records, two sub-packs of 2,000 records each ("a" selected); 100,000 names per
+// iteration: a third in the selected sub-pack, a half only in the base, the rest unknown.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "assets/AssetManager.h"
+#include "assets/CatalogueFormat.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/assets/BuiltinResources.h"
+
+namespace {
+
+constexpr int kBase = 20000;
+constexpr int kSub = 2000;
+constexpr int kNames = 100000;
+
+std::string Name(int i) { return "prefab_unit_" + std::to_string(i); }
+
+struct World {
+    std::vector<std::string> names;
+    std::unordered_map<std::string, std::shared_ptr<vask::AssetMeta>> plain;
+
+    World() {
+        namespace fs = std::filesystem;
+        const fs::path root = fs::temp_directory_path() / "vask_bench_assets";
+        fs::create_directories(root / "Resources" / "Data");
+        torvex::Application::SetPersistentDataPath((root / "persistent").string());
+        torvex::Application::SetTemporaryCachePath((root / "cache").string());
+        torvex::BuiltinResources::SetRoot((root / "Resources").string());
+        vask::AssetTreeData tree;
+        tree.subs = {"", "a", "b"};
+        for (int i = 0; i < kBase; ++i) tree.assets.push_back(vask::AssetMeta::Make(Name(i), 0));
+        for (int s = 1; s <= 2; ++s)
+            for (int i = 0; i < kSub; ++i) tree.assets.push_back(vask::AssetMeta::Make(Name(i * 7 + s), s));
+        std::ofstream(root / "Resources" / "Data" / "dat_asset_tree.json") << vask::CatalogueFormat::WriteTree(tree);
+        vask::AssetManager::InitCatalogue();
+        vask::AssetManager::SetSub("a");
+        for (const auto& m : vask::AssetManager::assetMetas()[0].records()) plain.emplace(m->name, m);
+        std::mt19937 rng(7);
+        for (int i = 0; i < kNames; ++i) {
+            const int r = static_cast<int>(rng() % 6);
+            if (r < 2) names.push_back(Name(static_cast<int>(rng() % kSub) * 7 + 1));  // in "a"
+            else if (r < 5) names.push_back(Name(static_cast<int>(rng() % kBase)));  // base
+            else names.push_back("missing_" + std::to_string(rng() % 100000));
+        }
+    }
+};
+
+World& W() {
+    static World w;
+    return w;
+}
+
+void BM_Catalogue_GetAssetMeta(benchmark::State& state) {
+    World& w = W();
+    for (auto _ : state) {
+        std::size_t found = 0;
+        for (const auto& n : w.names) found += vask::AssetManager::GetAssetMeta(n) != nullptr;
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["ns_per_lookup"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kNames,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_Baseline_UnorderedMap(benchmark::State& state) {
+    World& w = W();
+    for (auto _ : state) {
+        std::size_t found = 0;
+        for (const auto& n : w.names) found += w.plain.find(n) != w.plain.end();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["ns_per_lookup"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kNames,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Catalogue_GetAssetMeta)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_UnorderedMap)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
