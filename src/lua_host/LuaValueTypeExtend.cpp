@@ -93,6 +93,8 @@ torvex::Rect LuaValueTypeExtend::CheckRect(lua_State* L, int pos) {
 
 void LuaValueTypeExtend::Register(luart::LuaState& state) {
     lua_State* L = state.CheckedL();
+    NewRect.reset();  // drop the handles of an earlier registration so the lookup is fresh
+    GetRect.reset();
     NewRect = state.GetFunction("Rect.New");
     GetRect = state.GetFunction("Rect.Get");
     luart::StateContext& ctx = luart::StateContext::Require(L);
