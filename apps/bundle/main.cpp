@@ -1,6 +1,8 @@
 // vask-bundle: builds an asset bundle from a folder of PNG, JPEG, WAV, text and template files.
 //
 //   vask-bundle <folder> <output> [--name <bundle name>] [--trailer <version> [<checksum>]]
+//   vask-bundle --tree <resources folder> <out.json> <version>
+//   vask-bundle --server-records <bundles folder> <out.json>
 //
 // The bundle is named after the folder unless --name is given. --trailer appends the 8-byte
 // trailer (version, checksum; both int32 little-endian); without a checksum the CRC-32 of the
@@ -15,12 +17,16 @@
 #include <string_view>
 #include <vector>
 
+#include "assets/CatalogueWriter.h"
 #include "platform/engine/assets/BundleBuilder.h"
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: vask-bundle <folder> <output> [--name <bundle name>] [--trailer <version> [<checksum>]]\n");
+    std::fprintf(stderr,
+                 "usage: vask-bundle <folder> <output> [--name <bundle name>] [--trailer <version> [<checksum>]]\n"
+                 "       vask-bundle --tree <resources folder> <out.json> <version>\n"
+                 "       vask-bundle --server-records <bundles folder> <out.json>\n");
     return 2;
 }
 
@@ -42,6 +48,26 @@ std::optional<std::int32_t> ParseInt(std::string_view s) {
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (!args.empty() && (args[0] == "--tree" || args[0] == "--server-records")) {
+        try {
+            if (args[0] == "--tree" && args.size() == 4) {
+                auto version = ParseInt(args[3]);
+                if (!version) return Usage();
+                vask::CatalogueWriter::WriteTree(std::string(args[2]),
+                                                 vask::CatalogueWriter::TreeFromFolder(std::string(args[1]), *version));
+                return 0;
+            }
+            if (args[0] == "--server-records" && args.size() == 3) {
+                vask::CatalogueWriter::WriteServerRecords(
+                    std::string(args[2]), vask::CatalogueWriter::ServerRecordsFromFolder(std::string(args[1])));
+                return 0;
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "vask-bundle: %s\n", e.what());
+            return 1;
+        }
+        return Usage();
+    }
     if (args.size() < 2) return Usage();
     std::filesystem::path folder(args[0]), output(args[1]);
     std::string name = folder.filename().string();
