@@ -3,12 +3,29 @@
 #include <algorithm>
 #include <mutex>
 
+#include "lua_host/LuaBaseExtend.h"
 #include "lua_host/LuaManager.h"
+#include "lua_host/LuaReflect.h"
+#include "lua_host/LuaStr.h"
+#include "lua_host/LuaUtil.h"
 #include "platform/corelib/Exceptions.h"
 
 namespace vask {
 
 namespace {
+
+// The entries of the classes this library brings.
+void FillOwnEntries(std::vector<LuaBindCustom::Registration>& entries) {
+    const auto& order = LuaBindCustom::Order();
+    auto set = [&](std::string_view name, void (*fn)(luart::LuaState&)) {
+        entries[static_cast<size_t>(std::find(order.begin(), order.end(), name) - order.begin())] = fn;
+    };
+    set("LuaManager.Register", &LuaManager::Register);
+    set("LuaUtil.Register", &LuaUtil::Register);
+    set("LuaStr.Register", &LuaStr::Register);
+    set("LuaReflect.Register", &LuaReflect::Register);
+    set("LuaBaseExtend.ArrayReg", &LuaBaseExtend::ArrayReg);
+}
 
 struct Hub {
     std::mutex mutex;
@@ -19,7 +36,7 @@ Hub& TheHub() {
     static Hub* hub = [] {
         auto* h = new Hub();
         h->entries.resize(LuaBindCustom::Order().size());
-        h->entries[0] = &LuaManager::Register;
+        FillOwnEntries(h->entries);
         return h;
     }();
     return *hub;
@@ -63,7 +80,7 @@ void LuaBindCustom::Reset() {
     std::lock_guard lock(TheHub().mutex);
     auto& entries = TheHub().entries;
     std::fill(entries.begin(), entries.end(), Registration());
-    entries[0] = &LuaManager::Register;
+    FillOwnEntries(entries);
 }
 
 void LuaBindCustom::Bind(luart::LuaState& state) {

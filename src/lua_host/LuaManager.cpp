@@ -12,6 +12,7 @@
 #include "lua_host/LuaBindCustom.h"
 #include "lua_host/LuaConst.h"
 #include "lua_host/LuaFileLoader.h"
+#include "lua_host/LuaValueTypeExtend.h"
 #include "platform/corelib/Parse.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
@@ -295,6 +296,7 @@ void LuaManager::StartUpSteps() {
     PushGlobl(state.L());
     state.Start();
     if (H().valueTypes) H().valueTypes(state);
+    else LuaValueTypeExtend::Register(state);
     {
         lua_State* L = state.L();
         luart::PushObject(L, this, typeid(LuaManager));

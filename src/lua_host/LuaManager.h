@@ -91,7 +91,7 @@ public:
     // factory); empty ones are skipped. Set by the game before the host starts.
     using Binder = std::function<void(luart::LuaState&)>;
     static void SetGeneratedBindings(Binder binder, std::function<void()> delegateFactoryInit);
-    // The value types registered after the bootstrap (the Rect value type); empty: none.
+    // The value types registered after the bootstrap; empty: the Rect value type.
     static void SetValueTypeRegistration(Binder registration);
     // Makes the asset loader component that `assetLoader` returns; empty: reads give nil.
     using AssetLoaderFactory = std::function<torvex::Ref<torvex::Component>(torvex::SceneObject&)>;

@@ -119,7 +119,11 @@ TEST_F(HostTest, HubRunsItsFilledEntriesInTheFixedOrder) {
     EXPECT_EQ(order.front(), "LuaManager.Register");
     EXPECT_EQ(order[11], "LuaThreadManagerExtend.Register");
     EXPECT_EQ(order.back(), "LuaBaseExtend.ArrayReg");
-    EXPECT_TRUE(LuaBindCustom::IsSet("LuaManager.Register"));
+    std::vector<std::string> filled;
+    for (const auto& name : order)
+        if (LuaBindCustom::IsSet(name)) filled.push_back(name);
+    EXPECT_EQ(filled, (std::vector<std::string>{"LuaManager.Register", "LuaUtil.Register", "LuaStr.Register",
+                                                "LuaReflect.Register", "LuaBaseExtend.ArrayReg"}));
     EXPECT_THROW(LuaBindCustom::Set("Nope.Register", nullptr), corelib::ArgumentException);
 
     std::vector<std::string> calls;
