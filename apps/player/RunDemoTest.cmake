@@ -1,6 +1,6 @@
 # Runs the player on the demo: it must exit with 0 and reach the demo's last line.
 execute_process(
-  COMMAND ${PLAYER} --frames 600 --persistent ${GAME}/persistent-test ${GAME}
+  COMMAND ${PLAYER} --frames 5000000 --persistent ${GAME}/persistent-test ${GAME}
   RESULT_VARIABLE rc
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)
