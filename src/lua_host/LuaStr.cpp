@@ -114,6 +114,21 @@ std::optional<std::string> TextArg(lua_State* L, int pos) {
     return s;
 }
 
+// As CheckString without a copy; the view lives while the value stays on the stack.
+std::optional<std::string_view> TextView(lua_State* L, int pos) {
+    if (lua_type(L, pos) == LUA_TSTRING) {
+        size_t len = 0;
+        const char* s = lua_tolstring(L, pos, &len);
+        return std::string_view(s, len);
+    }
+    if (auto* ns = luart::ToObjectAs<luart::NativeString>(L, pos)) return std::string_view(ns->Value());
+    std::optional<std::string> copy = luart::CheckString(L, pos);  // numbers, nil, or a type error
+    if (!copy) return std::nullopt;
+    lua_pushlstring(L, copy->data(), copy->size());
+    lua_replace(L, pos);
+    return TextView(L, pos);
+}
+
 void PushEncoding(lua_State* L, const TextEncoding& e) { luart::PushObject(L, e.Shared()); }
 
 bool HasInvisibleCharWithFont(const std::optional<std::string>& text, const torvex::Font* font, int32_t size) {
@@ -149,7 +164,7 @@ bool IsCharArray(const corelib::ValueArray& array) {
 
 int Len(lua_State* L) {
     luart::CheckArgsCount(L, 1);
-    std::optional<std::string> s = luart::CheckString(L, 1);
+    std::optional<std::string_view> s = TextView(L, 1);
     lua_pushnumber(L, s ? static_cast<double>(corelib::Utf16Length(*s)) : 0.0);
     return 1;
 }
@@ -215,7 +230,7 @@ int UTF8ToByte(lua_State* L) {
 
 int UTF8ByteCount(lua_State* L) {
     const int n = lua_gettop(L);
-    std::optional<std::string> s = n > 0 ? luart::CheckString(L, 1) : std::nullopt;
+    std::optional<std::string_view> s = n > 0 ? TextView(L, 1) : std::nullopt;
     if (!s || s->empty()) {
         lua_pushnumber(L, 0);
         return 1;
