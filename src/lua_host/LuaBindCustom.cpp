@@ -4,9 +4,12 @@
 #include <mutex>
 
 #include "lua_host/LuaBaseExtend.h"
+#include "lua_host/LuaIO.h"
 #include "lua_host/LuaManager.h"
 #include "lua_host/LuaReflect.h"
+#include "lua_host/LuaStateThread.h"
 #include "lua_host/LuaStr.h"
+#include "lua_host/LuaThreadManagerExtend.h"
 #include "lua_host/LuaUtil.h"
 #include "platform/corelib/Exceptions.h"
 
@@ -21,9 +24,12 @@ void FillOwnEntries(std::vector<LuaBindCustom::Registration>& entries) {
         entries[static_cast<size_t>(std::find(order.begin(), order.end(), name) - order.begin())] = fn;
     };
     set("LuaManager.Register", &LuaManager::Register);
+    set("LuaThreadManagerExtend.Register", &LuaThreadManagerExtend::Register);
     set("LuaUtil.Register", &LuaUtil::Register);
     set("LuaStr.Register", &LuaStr::Register);
+    set("LuaIO.Register", &LuaIO::Register);
     set("LuaReflect.Register", &LuaReflect::Register);
+    set("LuaStateThread.Register", &LuaStateThread::Register);
     set("LuaBaseExtend.ArrayReg", &LuaBaseExtend::ArrayReg);
 }
 

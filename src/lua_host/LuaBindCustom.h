@@ -21,8 +21,7 @@ public:
     // Fills (or empties) an entry; an unknown name throws ArgumentException.
     static void Set(std::string_view entry, Registration registration);
     static bool IsSet(std::string_view entry);
-    // Back to the entries of this library (LuaManager, LuaUtil, LuaStr, LuaReflect,
-    // LuaBaseExtend.ArrayReg).
+    // Back to the entries of this library (every hub entry of the Lua host's own classes).
     static void Reset();
 
     // Opens the global module, runs the filled entries in order and closes it. An exception

@@ -122,8 +122,10 @@ TEST_F(HostTest, HubRunsItsFilledEntriesInTheFixedOrder) {
     std::vector<std::string> filled;
     for (const auto& name : order)
         if (LuaBindCustom::IsSet(name)) filled.push_back(name);
-    EXPECT_EQ(filled, (std::vector<std::string>{"LuaManager.Register", "LuaUtil.Register", "LuaStr.Register",
-                                                "LuaReflect.Register", "LuaBaseExtend.ArrayReg"}));
+    EXPECT_EQ(filled, (std::vector<std::string>{"LuaManager.Register", "LuaThreadManagerExtend.Register",
+                                                "LuaUtil.Register", "LuaStr.Register", "LuaIO.Register",
+                                                "LuaReflect.Register", "LuaStateThread.Register",
+                                                "LuaBaseExtend.ArrayReg"}));
     EXPECT_THROW(LuaBindCustom::Set("Nope.Register", nullptr), corelib::ArgumentException);
 
     std::vector<std::string> calls;
