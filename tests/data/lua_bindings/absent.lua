@@ -1,0 +1,23 @@
+-- Members the bindings leave out are absent.
+
+eq(ENV.IntPtrToUTF8String, nil, "ENV.IntPtrToUTF8String")
+eq(ENV.JavaClass, nil, "ENV.JavaClass")
+eq(ENV.GetAssetsData, nil, "ENV.GetAssetsData")
+eq(ENV.GetAssetsDataLength, nil, "ENV.GetAssetsDataLength")
+eq(AssetManager.LoadAssetTree, nil, "AssetManager.LoadAssetTree")
+eq(AssetManager.NotInit, nil, "AssetManager.NotInit")
+eq(AssetManager.InternalSetAssetMeta, nil, "AssetManager.InternalSetAssetMeta")
+eq(AssetManager.CreateAsset, nil, "AssetManager.CreateAsset")
+eq(AssetManager.GetAvailableAssets, nil, "AssetManager.GetAvailableAssets")
+fails("invalid arguments to method: AssetManager.GetInPath", AssetManager.GetInPath, 0)
+fails("the variable 'AssetManager.subDirIndex' is read-only", function() AssetManager.subDirIndex = 1 end)
+local a = Asset.New("dat_x")
+eq(a.Loading, nil, "Asset.Loading")
+eq(a.Done, nil, "Asset.Done")
+eq(a.DoDispose, nil, "Asset.DoDispose")
+eq(a.ResetExpiredTime, nil, "Asset.ResetExpiredTime")
+eq(a.GetExtPath, nil, "Asset.GetExtPath")
+eq(a.IsAsync, nil, "Asset.IsAsync")
+eq(a.CheckBundle, nil, "Asset.CheckBundle")
+-- the localisation table has no generated binding
+eq(L, nil, "L")

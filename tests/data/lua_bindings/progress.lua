@@ -1,0 +1,26 @@
+-- ProgressHub through its Lua class; the out parameter of DoneAndProcess comes back as a
+-- second result.
+
+local go = SceneObject.New("hub")
+local hub = go:AddComponent(ProgressHub)
+check(hub.isDone, "no members: done")
+local done, progress = hub:DoneAndProcess()
+check(done, "DoneAndProcess done")
+eq(progress, 1, "DoneAndProcess progress")
+eq(hub.process, 1, "process")
+eq(hub.Progress, nil, "no members")
+eq(hub.processMsg, "", "processMsg")
+
+local child = SceneObject.New("member")
+child.transform:SetParent(go.transform)
+local member = child:AddComponent(ProgressHub)
+hub:OnProgressJoin(member)
+check(hub:ContainsProgress(member), "joined")
+eq(hub.Progress.length, 1, "one member")
+check(rawequal(hub.Progress[0], member), "the member itself")
+hub:OnProgressLeave(member)
+check(not hub:ContainsProgress(member), "left")
+fails("invalid arguments to method: ProgressHub.OnProgressJoin", function() hub:OnProgressJoin(go) end)
+fails("no overload for method takes '1' arguments", function() hub:OnProgressJoin() end)
+EngineObject.DestroyImmediate(member)
+check(not hub:ContainsProgress(member), "a destroyed member reads as none")

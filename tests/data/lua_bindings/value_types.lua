@@ -1,0 +1,50 @@
+-- The value types' native functions.
+
+local a, b = Vec3.New(1, 0, 0), Vec3.New(0, 1, 0)
+near(Vec3.Distance(a, b), math.sqrt(2), "Distance")
+eq(Vec3.Dot(a, b), 0, "Dot")
+eq(Vec3.Cross(a, b), Vec3.New(0, 0, 1), "Cross")
+near(Vec3.Angle(a, b), 90, "Angle")
+eq(Vec3.Lerp(a, b, 0.5), Vec3.New(0.5, 0.5, 0), "Lerp")
+eq(Vec3.MoveTowards(Vec3.New(0, 0, 0), Vec3.New(10, 0, 0), 3), Vec3.New(3, 0, 0), "MoveTowards")
+near(Vec3.Magnitude(Vec3.New(3, 4, 0)), 5, "Magnitude")
+eq(Vec3.SqrMagnitude(Vec3.New(3, 4, 0)), 25, "SqrMagnitude")
+eq(Vec3.Normalize(Vec3.New(0, 0, 9)), Vec3.New(0, 0, 1), "Normalize")
+eq(Vec3.Project(Vec3.New(2, 3, 0), a), Vec3.New(2, 0, 0), "Project")
+fails("no overload for method takes '1' arguments", Vec3.Dot, a)
+fails("bad argument #2", Vec3.Dot, a, 5)
+
+-- a ref parameter comes back as an extra result
+local value, velocity = Vec3.SmoothDamp(Vec3.New(0, 0, 0), Vec3.New(10, 0, 0), Vec3.New(0, 0, 0), 0.3, 1000, 0.1)
+check(value.x > 0 and value.x < 10, "SmoothDamp moved toward the target")
+check(velocity.x > 0, "the velocity is returned")
+fails("invalid arguments to method: Vec3.SmoothDamp", Vec3.SmoothDamp, a, b)
+
+near(Vec2.Distance(Vec2.New(0, 0), Vec2.New(3, 4)), 5, "Vec2.Distance")
+eq(Vec2.Lerp(Vec2.New(0, 0), Vec2.New(2, 2), 0.5), Vec2.New(1, 1), "Vec2.Lerp")
+near(Vec2.Angle(Vec2.New(1, 0), Vec2.New(0, 1)), 90, "Vec2.Angle")
+near(Vec4.Magnitude(Vec4.New(1, 1, 1, 1)), 2, "Vec4.Magnitude")
+
+-- Quat: overloads by count, and Mul by the type of its second value
+local q1 = Quat.Euler(Vec3.New(0, 90, 0))
+local q2 = Quat.Euler(0, 90, 0)
+near(Quat.Angle(q1, q2), 0, "Euler(v) and Euler(x, y, z) agree")
+near(Quat.EulerAngles(q1).y, 90, "EulerAngles")
+local turned = Quat.Mul(q1, Vec3.New(0, 0, 1))
+near(turned.x, 1, "Mul(q, v) turns a vector")
+near(Quat.EulerAngles(Quat.Mul(q1, q2)).y, 180, "Mul(q, q) composes")
+near(Quat.Angle(Quat.Inverse(q1), Quat.Euler(0, -90, 0)), 0, "Inverse")
+near(Quat.Angle(Quat.AngleAxis(90, Vec3.New(0, 1, 0)), q1), 0, "AngleAxis")
+fails("invalid arguments to method: Quat.Euler", Quat.Euler, 1, 2)
+fails("invalid arguments to method: Quat.Mul", Quat.Mul, q1, 3)
+
+-- Color and Rect
+local c = Color.Lerp(Color.New(0, 0, 0, 1), Color.New(1, 1, 1, 1), 0.25)
+near(c.r, 0.25, "Color.Lerp")
+local r = Rect.New(0, 0, 10, 10)
+check(Rect.Contains(r, Vec2.New(5, 5)), "Contains a Vec2")
+check(Rect.Contains(r, Vec3.New(5, 5, 9)), "Contains a Vec3")
+check(not Rect.Contains(r, Vec2.New(11, 5)), "outside")
+check(Rect.Overlaps(r, Rect.New(5, 5, 10, 10)), "Overlaps")
+fails("invalid arguments to method: Rect.Contains", Rect.Contains, r, 5)
+fails("Rect", Rect.Contains, {}, Vec2.New(1, 1))
