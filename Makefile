@@ -27,9 +27,11 @@ fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS) --target fuzzers
 
-# Reserved for the player: boots the embedded demo game.
+# Builds the player and the embedded demo game (scripts packed, bundle built), then runs it.
 demo: deps
-	@echo "the player is not built yet"; exit 1
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target vask-player vask-demo
+	build/release/apps/player/vask-player build/release/examples/demo
 
 clean:
 	rm -rf build
