@@ -451,6 +451,7 @@ void AssetManager::ResetStatic() {
     _assetList.clear();
     _MaxParallelCount = 16;
     TIME_OUT = 15;
+    ResetRelease();
 }
 
 }  // namespace vask

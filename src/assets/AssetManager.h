@@ -19,7 +19,9 @@
 #include "assets/Asset.h"
 #include "assets/AssetMeta.h"
 #include "core/CoreModule.h"
+#include "platform/corelib/Delegate.h"
 #include "platform/engine/Object.h"
+#include "platform/engine/Routine.h"
 
 namespace torvex {
 class AssetBundle;
@@ -27,6 +29,10 @@ class Texture;
 class Texture2D;
 class Font;
 class Shader;
+class Material;
+class TextAsset;
+class AudioClip;
+class SceneObject;
 }  // namespace torvex
 
 namespace vask {
@@ -131,7 +137,81 @@ public:
 
     // Steps at most maxParallelCount entries of the loading list, from the last towards the first.
     static void StepLoading();
+    // The whole per-frame step: loading list, memory check, pending release.
+    static void FrameStep();
     void Update() override;
+    void OnApplicationPause(bool paused) override;
+    // The pause notice: while paused every performed release counts as level 100.
+    static void SetInBackground(bool paused) noexcept { _InBackground = paused; }
+
+    // ---- Tag loads ----
+    // None while the catalogue is not read; else the queued assets in walk order.
+    static std::optional<std::vector<AssetPtr>> LoadAssetByTag(AssetMetaTag tag);
+    static void LoadAssetByTag(AssetMetaTag tag, const std::shared_ptr<IAssetLoader>& loader);
+    static std::optional<std::vector<AssetPtr>> LoadAssetByAnyTag(AssetMetaTag tag);
+    static void LoadAssetByAnyTag(AssetMetaTag tag, const std::shared_ptr<IAssetLoader>& loader);
+    // Finds or makes the assets of every record having all bits of `tag`; queues nothing.
+    static std::vector<AssetPtr> FindAssetByTag(AssetMetaTag tag);
+
+    // ---- Typed synchronous loads (none for a missing name) ----
+    template <typename T>
+    static torvex::Ref<T> Load(const std::optional<std::string>& name) {
+        if (!name) return nullptr;
+        return LoadAsset(*name)->template GetAsset<T>();
+    }
+    static torvex::Ref<torvex::Object> Load(const std::optional<std::string>& name, const corelib::Type* type);
+    static torvex::Ref<torvex::Object> Load(const std::optional<std::string>& name, const std::string& typeName);
+    static torvex::Ref<torvex::Texture> LoadTexture(const std::optional<std::string>& name);
+    static torvex::Ref<torvex::Texture> LoadTexture(const std::optional<std::string>& name, bool loadDefault);
+    static torvex::Ref<torvex::Material> LoadMaterial(const std::optional<std::string>& name);
+    static torvex::Ref<torvex::TextAsset> LoadTextAsset(const std::optional<std::string>& name);
+    static std::optional<std::string> LoadText(const std::optional<std::string>& name, bool unLoad);
+    static std::optional<std::vector<uint8_t>> LoadBytes(const std::optional<std::string>& name, bool unLoad);
+    static torvex::Ref<torvex::SceneObject> LoadPrefab(const std::optional<std::string>& name);
+    static torvex::Ref<torvex::AudioClip> LoadAudioClip(const std::optional<std::string>& name);
+    static void UnLoadAsset(const std::string& name) { UnLoadAsset(name, false); }
+    static void UnLoadAsset(const std::string& name, bool force);
+
+    // ---- Data files ----
+    using Bytes = std::optional<std::vector<uint8_t>>;
+    // By logical name: the downloaded copy (sub-pack first, always unpacked), else the packaged one.
+    static Bytes LoadData(const std::string& fileName, bool inEnc);
+    // The downloaded file, sub-pack folder first; any thread.
+    static Bytes LoadExtData(const std::string& fileName, bool isEnc);
+    // The in-package file, sub-pack folder first; main thread only.
+    static Bytes LoadInData(const std::string& path, bool isEnc);
+    // The storage name of a logical data-file name: extension dropped, slashes, MD5.
+    static std::string DataFileName(const std::string& fileName);
+
+    // ---- Progress ----
+    static float loadingProgress();
+    static float GetLoadingProgress(int32_t total);
+    // Size-weighted progress of `assets`; true when every one is done. An invalid asset counts
+    // as done.
+    static bool GetLoadingProgress(const std::vector<AssetPtr>* assets, float& pro);
+    // Finished assets that still hold a bundle or an object, in registry order.
+    static std::vector<AssetPtr> GetAvailableAssets();
+
+    // ---- Memory watch and release ----
+    static constexpr float MEM_RELEASE_THRESHOLD = 0.35f;
+    static constexpr float MEM_THRESHOLD_STEP = 0.05f;
+    static constexpr float MEM_THRESHOLD_STEP_CHECK = 0.15f;
+    static constexpr int32_t ASSET_RELEASE_THRESHOLD = 80;
+    static inline float checkMemInterval = 60.0f;
+    static inline float releaseInterval = 60.0f;
+    static inline corelib::Event<void(int32_t)> onReleaseAsset;
+    // Performs a release at `level` now, or keeps it pending until one is possible.
+    static void ReleaseAsset(int32_t level);
+    static int32_t releaseLevel() noexcept { return _ReleaseLevel; }
+    static int32_t lastReleaseLevel() noexcept { return _LastReleaseLevel; }
+    static float memThreshold() noexcept { return _MemThreshold; }
+    static float nextCheckMemTime() noexcept { return _NextCheckMemTime; }
+    static bool releasePending() noexcept { return static_cast<bool>(_ReleaseOpt); }
+    static bool inBackground() noexcept { return _InBackground; }
+
+    // Puts the module first into the root's start-up, with its template lookup and the hooks of
+    // the localisation table, the overlay and the debug window.
+    static void Register();
 
     // ---- Bundle files ----
     // The trailer's crc, and its ver; 0 and 0 for a file of 8 bytes or less or one that cannot
@@ -145,6 +225,10 @@ public:
     static void ResetStatic();
 
 private:
+    static void CheckMemory();
+    static void ResetRelease();
+    static std::optional<std::vector<AssetPtr>> LoadTagged(const std::vector<AssetMetaPtr>& metas,
+                                                           const std::shared_ptr<IAssetLoader>& loader);
     static std::vector<AssetMetaPtr> FindMeta(const std::function<bool(const AssetMeta&)>& match);
     static void PublishSub(std::string name, std::string dir);
 
@@ -168,6 +252,15 @@ private:
     static inline std::vector<AssetPtr> _assetOrder;
     static inline std::vector<AssetPtr> _assetList;
     static inline int32_t _MaxParallelCount = 16;
+
+    // Memory watch and release.
+    static inline float _NextCheckMemTime = 0.0f;
+    static inline float _MemThreshold = 0.0f;
+    static inline std::shared_ptr<torvex::AsyncOperation> _ReleaseOpt;
+    static inline int32_t _LastReleaseLevel = 0;
+    static inline int32_t _ReleaseLevel = -1;
+    static inline float _ReleaseTime = 0.0f;
+    static inline bool _InBackground = false;
 };
 
 }  // namespace vask

@@ -85,7 +85,6 @@ void AssetManager::StepLoading() {
     }
 }
 
-void AssetManager::Update() { StepLoading(); }
 
 int32_t AssetManager::GetAssetCRCAndVer(const std::string& path, int32_t& ver) {
     try {
