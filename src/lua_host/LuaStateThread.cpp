@@ -218,45 +218,41 @@ int SetDataVarBody(lua_State* L) {
 
 PassValue PassValue::Boolean(bool b) {
     PassValue v;
-    v.v_ = b;
+    v.kind_ = Kind::Boolean;
+    v.boolean_ = b;
     return v;
 }
 PassValue PassValue::Number(double d) {
     PassValue v;
-    v.v_ = d;
+    v.kind_ = Kind::Number;
+    v.number_ = d;
     return v;
 }
 PassValue PassValue::String(std::string s) {
     PassValue v;
-    v.v_ = std::move(s);
+    v.kind_ = Kind::String;
+    v.string_ = std::move(s);
     return v;
 }
 PassValue PassValue::Pointer(void* p) {
     PassValue v;
-    v.v_ = p;
+    v.kind_ = Kind::Pointer;
+    v.pointer_ = p;
     return v;
 }
 PassValue PassValue::Object(const std::shared_ptr<corelib::Object>& obj) {
     PassValue v;
     if (!obj) return v;
-    Obj o;
-    if (obj->IsEngineObject()) o.weak = obj;
-    else o.strong = obj;
-    v.v_ = std::move(o);
+    v.kind_ = Kind::Object;
+    if (obj->IsEngineObject()) v.weak_ = obj;
+    else v.strong_ = obj;
     return v;
 }
 
-bool PassValue::IsNull() const {
-    if (std::holds_alternative<std::monostate>(v_)) return true;
-    if (std::holds_alternative<Obj>(v_)) return AsObject() == nullptr;
-    return false;
-}
-
 std::shared_ptr<corelib::Object> PassValue::AsObject() const {
-    const Obj* o = std::get_if<Obj>(&v_);
-    if (!o) return nullptr;
-    if (o->strong) return o->strong;
-    return o->weak.lock();
+    if (kind_ != Kind::Object) return nullptr;
+    if (strong_) return strong_;
+    return weak_.lock();
 }
 
 PassValue CheckPassData(lua_State* L, int pos) {

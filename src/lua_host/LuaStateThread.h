@@ -10,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "platform/corelib/Object.h"
@@ -33,20 +32,23 @@ public:
     static PassValue Pointer(void* p);
     static PassValue Object(const std::shared_ptr<corelib::Object>& obj);
 
-    bool IsNull() const;
-    const bool* AsBoolean() const { return std::get_if<bool>(&v_); }
-    const double* AsNumber() const { return std::get_if<double>(&v_); }
-    const std::string* AsString() const { return std::get_if<std::string>(&v_); }
-    void* const* AsPointer() const { return std::get_if<void*>(&v_); }
+    bool IsNull() const { return kind_ == Kind::None || (kind_ == Kind::Object && !AsObject()); }
+    const bool* AsBoolean() const { return kind_ == Kind::Boolean ? &boolean_ : nullptr; }
+    const double* AsNumber() const { return kind_ == Kind::Number ? &number_ : nullptr; }
+    const std::string* AsString() const { return kind_ == Kind::String ? &string_ : nullptr; }
+    void* const* AsPointer() const { return kind_ == Kind::Pointer ? &pointer_ : nullptr; }
     // The native object; null when it is gone (engine objects are held weakly).
     std::shared_ptr<corelib::Object> AsObject() const;
 
 private:
-    struct Obj {
-        std::shared_ptr<corelib::Object> strong;  // plain objects
-        std::weak_ptr<corelib::Object> weak;      // engine objects
-    };
-    std::variant<std::monostate, bool, double, std::string, void*, Obj> v_;
+    enum class Kind : uint8_t { None, Boolean, Number, String, Pointer, Object };
+    Kind kind_ = Kind::None;
+    bool boolean_ = false;
+    double number_ = 0.0;
+    void* pointer_ = nullptr;
+    std::string string_;
+    std::shared_ptr<corelib::Object> strong_;  // plain objects
+    std::weak_ptr<corelib::Object> weak_;      // engine objects
 };
 
 // The passable value at pos: boolean, light pointer, number, string, the native object of a

@@ -236,11 +236,19 @@ TEST_F(ThreadManagerModuleTest, RegisteringTwiceSubscribesThePumpOnce) {
         LuaThreadManagerExtend::Register(*state);
         state->EndModule();
     }
-    auto td = StartRun("ThreadManager.Run(function() end)");
-    WaitDone(td);
+    Latch proceed;
+    std::atomic<bool> sleeping{false};
+    LuaThreadManagerExtend::SetSleeperForTest([&](int) {
+        sleeping = true;
+        proceed.Wait();
+    });
+    auto td = StartRun("ThreadManager.Run(function() ThreadManager.Sleep(1) end)");
+    WaitUntil([&] { return sleeping.load(); });
     switches = 0;
     Frame();
-    EXPECT_EQ(switches, 1);
+    EXPECT_EQ(switches, 1) << "one pump visit per frame";
+    proceed.Open();
+    WaitDone(td);
 }
 
 }  // namespace

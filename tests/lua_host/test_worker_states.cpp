@@ -87,20 +87,20 @@ TEST_F(WorkerStateTest, AShorterLifeTimeTakesEffectAtTheNextIdle) {
 TEST_F(WorkerStateTest, StatusReadsReadyUntilThePoolThreadBegins) {
     // Occupy every pool thread so the run cannot begin.
     auto& pool = corelib::ThreadPool::Shared();
-    Latch release;
-    std::atomic<size_t> started{0};
+    auto release = std::make_shared<Latch>();
+    auto started = std::make_shared<std::atomic<size_t>>(0);
     for (size_t i = 0; i < pool.ThreadCount(); ++i)
-        pool.Post([&] {
-            ++started;
-            release.Wait();
+        pool.Post([release, started] {
+            ++*started;
+            release->Wait();
         });
-    while (started.load() < pool.ThreadCount()) std::this_thread::yield();
+    while (started->load() < pool.ThreadCount()) std::this_thread::yield();
 
     auto s = Start("x = 1");
     EXPECT_EQ(Eval("h.isReady"), "true");
     EXPECT_EQ(Eval("h.isDone"), "true");
     EXPECT_EQ(Eval("h.isRuning"), "false");
-    release.Open();
+    release->Open();
     WaitIdle(s);
     EXPECT_EQ(Eval("h.isReady"), "false");
 }
