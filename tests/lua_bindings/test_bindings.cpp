@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "BindingsFixture.h"
+#include "assets/PackTexture.h"
 #include "core/ProgressHub.h"
 #include "platform/lua/LuaException.h"
 
@@ -29,6 +30,10 @@ TEST_F(BindingsTest, Assets) {
     WriteFile(root_ / "Resources" / "Data" / "dat_later.txt", "later asset");
     torvex::SceneObject::Create("AssetManager")->AddComponent<AssetManager>();
     RunScript("assets.lua");
+}
+TEST_F(BindingsTest, PackTexture) {
+    RunScript("packtexture.lua");
+    PackTexture::ResetStatic();
 }
 TEST_F(BindingsTest, ExcludedMembersAreAbsent) { RunScript("absent.lua"); }
 

@@ -19,6 +19,7 @@ void BindEnv(luart::LuaState& state);
 void BindLogRec(luart::LuaState& state);
 void BindProgress(luart::LuaState& state);  // ProgressHub
 void BindAssets(luart::LuaState& state);    // AssetMetaTag, AssetMeta, Asset, AssetManager
+void BindPackTexture(luart::LuaState& state);
 void BindValueTypes(luart::LuaState& state);
 
 }  // namespace vask::bind

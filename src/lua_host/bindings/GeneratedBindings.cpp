@@ -165,6 +165,7 @@ void RegisterGeneratedBindings(luart::LuaState& state) {
     bind::BindLogRec(state);
     bind::BindProgress(state);
     bind::BindAssets(state);
+    bind::BindPackTexture(state);
     state.RegFunction("typeof", TypeOf);
     state.EndModule();
 }
