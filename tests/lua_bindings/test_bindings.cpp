@@ -31,6 +31,12 @@ TEST_F(BindingsTest, Assets) {
     torvex::SceneObject::Create("AssetManager")->AddComponent<AssetManager>();
     RunScript("assets.lua");
 }
+TEST_F(BindingsTest, Loaders) {
+    for (const char* name : {"dat_hello", "dat_later", "dat_third"})
+        WriteFile(root_ / "Resources" / "Data" / (std::string(name) + ".txt"), name);
+    torvex::SceneObject::Create("AssetManager")->AddComponent<AssetManager>();
+    RunScript("loaders.lua");
+}
 TEST_F(BindingsTest, PackTexture) {
     RunScript("packtexture.lua");
     PackTexture::ResetStatic();

@@ -20,6 +20,7 @@ void BindLogRec(luart::LuaState& state);
 void BindProgress(luart::LuaState& state);  // ProgressHub
 void BindAssets(luart::LuaState& state);    // AssetMetaTag, AssetMeta, Asset, AssetManager
 void BindPackTexture(luart::LuaState& state);
+void BindLoaders(luart::LuaState& state);  // AssetLoader, SingleAssetLoader, MultiAssetLoader
 void BindValueTypes(luart::LuaState& state);
 
 }  // namespace vask::bind

@@ -166,6 +166,7 @@ void RegisterGeneratedBindings(luart::LuaState& state) {
     bind::BindProgress(state);
     bind::BindAssets(state);
     bind::BindPackTexture(state);
+    bind::BindLoaders(state);
     state.RegFunction("typeof", TypeOf);
     state.EndModule();
 }

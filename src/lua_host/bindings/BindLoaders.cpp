@@ -1,0 +1,202 @@
+// The loader components AssetLoader, SingleAssetLoader and MultiAssetLoader (AssetHolder is
+// not offered to scripts).
+
+#include "assets/AssetLoader.h"
+#include "lua_host/bindings/BindGroups.h"
+#include "lua_host/bindings/BindSupport.h"
+
+namespace vask::bind {
+
+namespace {
+
+void PushEngine(lua_State* L, const torvex::Ref<torvex::Object>& ref) {
+    luart::PushObject(L, ref.Get(), typeid(torvex::Object));
+}
+
+// ---- AssetLoader ----------------------------------------------------------------------------
+
+VASK_LUA_FN(AlGetProcess) {
+    lua_pushnumber(L, Self<AssetLoader>(L, "process").process());
+    return 1;
+}
+VASK_LUA_FN(AlGetIsDone) {
+    luart::Push(L, Self<AssetLoader>(L, "isDone").isDone());
+    return 1;
+}
+VASK_LUA_FN(AlGetIsTimeOut) {
+    luart::Push(L, Self<AssetLoader>(L, "isTimeOut").isTimeOut());
+    return 1;
+}
+VASK_LUA_FN(AlGetProcessMsg) {
+    luart::Push(L, Self<AssetLoader>(L, "processMsg").processMsg());
+    return 1;
+}
+VASK_LUA_FN(AlSetProcessMsg) {
+    AssetLoader& self = Self<AssetLoader>(L, "processMsg");
+    self.SetProcessMsg(luart::CheckString(L, 2).value_or(""));
+    return 0;
+}
+VASK_LUA_FN(AlDispose) {
+    luart::CheckArgsCount(L, 1);
+    Self<AssetLoader>(L, "Dispose").Dispose();
+    return 0;
+}
+VASK_LUA_FN(AlRemoveAsset) {
+    luart::CheckArgsCount(L, 3);
+    AssetLoader& self = Self<AssetLoader>(L, "RemoveAsset");
+    auto asset = std::dynamic_pointer_cast<Asset>(luart::ToSharedObject(L, 2));
+    if (!asset && !lua_isnil(L, 2)) luart::ThrowArgError(L, "AssetLoader.RemoveAsset");
+    self.RemoveAsset(asset, luart::CheckBoolean(L, 3));
+    return 0;
+}
+
+// ---- SingleAssetLoader ----------------------------------------------------------------------
+
+VASK_LUA_FN(SlGetAssetName) {
+    luart::Push(L, Self<SingleAssetLoader>(L, "mAssetName").mAssetName);
+    return 1;
+}
+VASK_LUA_FN(SlSetAssetName) {
+    Self<SingleAssetLoader>(L, "mAssetName").mAssetName = luart::CheckString(L, 2).value_or("");
+    return 0;
+}
+VASK_LUA_FN(SlGetAsync) {
+    luart::Push(L, Self<SingleAssetLoader>(L, "async").async);
+    return 1;
+}
+VASK_LUA_FN(SlSetAsync) {
+    Self<SingleAssetLoader>(L, "async").async = luart::CheckBoolean(L, 2);
+    return 0;
+}
+VASK_LUA_FN(SlGetAsset) {
+    luart::Push(L, Self<SingleAssetLoader>(L, "mAsset").mAsset);
+    return 1;
+}
+VASK_LUA_FN(SlLoad) {
+    luart::CheckArgsCount(L, 2);
+    SingleAssetLoader& self = Self<SingleAssetLoader>(L, "Load");
+    self.Load(luart::CheckString(L, 2).value_or(""));
+    return 0;
+}
+VASK_LUA_FN(SlLoadAsync) {
+    luart::CheckArgsCount(L, 2);
+    SingleAssetLoader& self = Self<SingleAssetLoader>(L, "LoadAsync");
+    self.LoadAsync(luart::CheckString(L, 2).value_or(""));
+    return 0;
+}
+bool IsTypeArg(lua_State* L, int pos) { return IsTypeObject(L, pos) || lua_istable(L, pos); }
+// GetAsset(type) / (typeName) / (resName, type) / (resName, typeName)
+VASK_LUA_FN(SlGetAssetOf) {
+    const int n = lua_gettop(L);
+    if (n == 2 && IsTypeArg(L, 2)) {
+        PushEngine(L, Self<SingleAssetLoader>(L, "GetAsset").GetAsset(TypeArg(L, 2)));
+    } else if (n == 2 && lua_type(L, 2) == LUA_TSTRING) {
+        PushEngine(L, Self<SingleAssetLoader>(L, "GetAsset").GetAsset(std::string(lua_tostring(L, 2))));
+    } else if (n == 3 && luart::MatchArgs<std::string>(L, 2) && IsTypeArg(L, 3)) {
+        PushEngine(L, Self<SingleAssetLoader>(L, "GetAsset")
+                          .GetAsset(luart::CheckString(L, 2).value_or(""), TypeArg(L, 3)));
+    } else if (n == 3 && luart::MatchArgs<std::string>(L, 2) && lua_type(L, 3) == LUA_TSTRING) {
+        PushEngine(L, Self<SingleAssetLoader>(L, "GetAsset")
+                          .GetAsset(luart::CheckString(L, 2).value_or(""), std::string(lua_tostring(L, 3))));
+    } else {
+        luart::ThrowArgError(L, "SingleAssetLoader.GetAsset");
+    }
+    return 1;
+}
+
+// ---- MultiAssetLoader -----------------------------------------------------------------------
+
+// A Lua table of names (1..n; nil entries allowed up to the length) or nil.
+std::vector<std::optional<std::string>> NamesArg(lua_State* L, int pos, const char* method) {
+    std::vector<std::optional<std::string>> names;
+    if (lua_isnil(L, pos)) return names;
+    if (!lua_istable(L, pos)) luart::ThrowArgError(L, method);
+    const int len = static_cast<int>(lua_objlen(L, pos));
+    for (int i = 1; i <= len; ++i) {
+        lua_rawgeti(L, pos, i);
+        names.push_back(luart::CheckString(L, lua_gettop(L)));
+        lua_pop(L, 1);
+    }
+    return names;
+}
+VASK_LUA_FN(MlLoad) {
+    luart::CheckArgsCount(L, 2);
+    MultiAssetLoader& self = Self<MultiAssetLoader>(L, "Load");
+    self.Load(NamesArg(L, 2, "MultiAssetLoader.Load"));
+    return 0;
+}
+VASK_LUA_FN(MlLoadAsync) {
+    luart::CheckArgsCount(L, 2);
+    MultiAssetLoader& self = Self<MultiAssetLoader>(L, "LoadAsync");
+    self.LoadAsync(NamesArg(L, 2, "MultiAssetLoader.LoadAsync"));
+    return 0;
+}
+// loader:doneAndProcess() -> done, process (the progress is an out parameter)
+VASK_LUA_FN(MlDoneAndProcess) {
+    luart::CheckArgsCount(L, 1);
+    float process = 0.0f;
+    const bool done = Self<MultiAssetLoader>(L, "doneAndProcess").doneAndProcess(process);
+    luart::Push(L, done);
+    lua_pushnumber(L, process);
+    return 2;
+}
+// GetAsset(index, type) / GetAsset(index, typeName)
+VASK_LUA_FN(MlGetAssetOf) {
+    if (lua_gettop(L) != 3 || !lua_isnumber(L, 2)) luart::ThrowArgError(L, "MultiAssetLoader.GetAsset");
+    MultiAssetLoader& self = Self<MultiAssetLoader>(L, "GetAsset");
+    const int index = luart::CheckInt32(L, 2);
+    if (IsTypeArg(L, 3)) PushEngine(L, self.GetAsset(index, TypeArg(L, 3)));
+    else if (lua_type(L, 3) == LUA_TSTRING) PushEngine(L, self.GetAsset(index, std::string(lua_tostring(L, 3))));
+    else luart::ThrowArgError(L, "MultiAssetLoader.GetAsset");
+    return 1;
+}
+VASK_LUA_FN(MlGetAsync) {
+    luart::Push(L, Self<MultiAssetLoader>(L, "async").async);
+    return 1;
+}
+VASK_LUA_FN(MlSetAsync) {
+    Self<MultiAssetLoader>(L, "async").async = luart::CheckBoolean(L, 2);
+    return 0;
+}
+VASK_LUA_FN(MlGetDisposeRes) {
+    luart::Push(L, Self<MultiAssetLoader>(L, "mDisposeRes").mDisposeRes);
+    return 1;
+}
+VASK_LUA_FN(MlSetDisposeRes) {
+    Self<MultiAssetLoader>(L, "mDisposeRes").mDisposeRes = luart::CheckBoolean(L, 2);
+    return 0;
+}
+
+}  // namespace
+
+void BindLoaders(luart::LuaState& state) {
+    OpenClass<AssetLoader, torvex::ScriptComponent>(state, "AssetLoader");
+    state.RegVar("process", AlGetProcess, nullptr);
+    state.RegVar("isDone", AlGetIsDone, nullptr);
+    state.RegVar("isTimeOut", AlGetIsTimeOut, nullptr);
+    state.RegVar("processMsg", AlGetProcessMsg, AlSetProcessMsg);
+    state.RegConstant("ANIM_WAIT_TIME", AssetLoader::ANIM_WAIT_TIME);
+    state.RegFunction("Dispose", AlDispose);
+    state.RegFunction("RemoveAsset", AlRemoveAsset);
+    state.EndClass();
+
+    OpenClass<SingleAssetLoader, AssetLoader>(state, "SingleAssetLoader");
+    state.RegVar("mAssetName", SlGetAssetName, SlSetAssetName);
+    state.RegVar("async", SlGetAsync, SlSetAsync);
+    state.RegVar("mAsset", SlGetAsset, nullptr);
+    state.RegFunction("Load", SlLoad);
+    state.RegFunction("LoadAsync", SlLoadAsync);
+    state.RegFunction("GetAsset", SlGetAssetOf);
+    state.EndClass();
+
+    OpenClass<MultiAssetLoader, AssetLoader>(state, "MultiAssetLoader");
+    state.RegVar("async", MlGetAsync, MlSetAsync);
+    state.RegVar("mDisposeRes", MlGetDisposeRes, MlSetDisposeRes);
+    state.RegFunction("Load", MlLoad);
+    state.RegFunction("LoadAsync", MlLoadAsync);
+    state.RegFunction("doneAndProcess", MlDoneAndProcess);
+    state.RegFunction("GetAsset", MlGetAssetOf);
+    state.EndClass();
+}
+
+}  // namespace vask::bind
