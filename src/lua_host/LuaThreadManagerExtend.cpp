@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "core/ThreadManager.h"
 #include "lua_host/LuaStateThread.h"
@@ -33,6 +34,8 @@ std::vector<std::shared_ptr<LuaTD>>& LuaTds() {
     return *list;
 }
 std::atomic<std::size_t> gLiveCount{0};
+// Set while the main state is about to close.
+std::atomic<bool> gStopping{false};
 
 std::mutex gHooksLock;
 LuaThreadManagerExtend::BeatSwitch& BeatSwitchFn() {
@@ -77,7 +80,8 @@ int RunBody(lua_State* L) {
         luart::RaiseMessage(L, "ThreadManager.Run(f, ...) arg 1 must be function, not " + TypeName(L, 1));
     }
     luart::LuaState* main = luart::LuaState::Main();
-    if (!main || !main->IsOpen()) luart::RaiseMessage(L, "ThreadManager.Run(f, ...) LuaState is invalid");
+    if (!main || !main->IsOpen() || gStopping.load(std::memory_order_acquire))
+        luart::RaiseMessage(L, "ThreadManager.Run(f, ...) LuaState is invalid");
     if (L == main->L() && !ThreadManager::onMainThread())
         luart::RaiseMessage(L, "ThreadManager.Run(f, ...) LuaState must run in MainThread");
     lua_State* co = lua_newthread(L);
@@ -110,8 +114,10 @@ struct RunMCall {
 // the run waits with the gate released. The run never stops waiting once the call has begun,
 // so the call never touches the stack after RunM has returned.
 int RunMOffMain(lua_State* L, int nargs) {
+    constexpr const char* kClosing = "ThreadManager.RunM(f, ...) the main state is closing";
+    if (gStopping.load(std::memory_order_acquire)) luart::RaiseMessage(L, kClosing);
     auto call = std::make_shared<RunMCall>();
-    bool timedOut = false;
+    bool timedOut = false, stopped = false;
     {
         MainStateGate::Unlocked unlocked(MainStateGate::IfMainState(L));
         int64_t deadline = corelib::Clock::Current().SteadyTicks() + ThreadManager::TASK_WAIT_TICKS;
@@ -120,7 +126,7 @@ int RunMOffMain(lua_State* L, int nargs) {
                 {
                     MainStateGate::Guard gate;
                     luart::LuaState* main = luart::LuaState::Main();
-                    if (!main || !main->IsOpen()) {
+                    if (!main || !main->IsOpen() || gStopping.load(std::memory_order_acquire)) {
                         call->failed = true;
                         call->error = "the main state is disposed";
                     } else if (lua_pcall(L, nargs, LUA_MULTRET, 0) != 0) {
@@ -140,6 +146,10 @@ int RunMOffMain(lua_State* L, int nargs) {
             {});
         std::unique_lock lock(call->lock);
         while (!call->done) {
+            if (gStopping.load(std::memory_order_acquire) && task->Abandon()) {
+                stopped = true;
+                break;
+            }
             if (corelib::Clock::Current().SteadyTicks() >= deadline) {
                 if (task->Abandon()) {
                     timedOut = true;
@@ -156,6 +166,7 @@ int RunMOffMain(lua_State* L, int nargs) {
         luart::LogError("ThreadManager.RunM: no answer from the main thread within 15 s, the call was cancelled");
         luart::RaiseMessage(L, "ThreadManager.RunM(f, ...) timed out waiting for the main thread");
     }
+    if (stopped) luart::RaiseMessage(L, kClosing);
     if (call->failed) luart::RaiseMessage(L, "ThreadManager.RunM(f, ...) failed on the main thread: " + call->error);
     return lua_gettop(L);
 }
@@ -337,6 +348,35 @@ void LuaThreadManagerExtend::SetBeatSwitch(BeatSwitch fn) {
     std::lock_guard lock(gHooksLock);
     BeatSwitchFn() = std::move(fn);
 }
+
+bool LuaThreadManagerExtend::StopRuns(int64_t waitTicks) {
+    gStopping.store(true, std::memory_order_release);
+    struct Resume {
+        ~Resume() { gStopping.store(false, std::memory_order_release); }
+    } resume;
+    const int64_t deadline = corelib::Clock::Current().SteadyTicks() + waitTicks;
+    for (;;) {
+        bool executing = false;
+        {
+            std::lock_guard lock(LuaTdsLock);
+            for (const auto& td : LuaTds())
+                if (td->status() == LuaTD::kRunning) executing = true;
+        }
+        if (!executing) break;
+        if (corelib::Clock::Current().SteadyTicks() >= deadline) {
+            luart::LogError("ThreadManager: a run still uses the main state, it cannot close");
+            return false;
+        }
+        MainStateGate::Unlocked unlocked;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::lock_guard lock(LuaTdsLock);
+    LuaTds().clear();
+    gLiveCount.store(0, std::memory_order_release);
+    return true;
+}
+
+bool LuaThreadManagerExtend::IsStopping() noexcept { return gStopping.load(std::memory_order_acquire); }
 
 std::size_t LuaThreadManagerExtend::LiveCount() { return gLiveCount.load(std::memory_order_acquire); }
 

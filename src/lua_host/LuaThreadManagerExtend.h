@@ -59,6 +59,13 @@ public:
     using BeatSwitch = std::function<void(bool enabled)>;
     static void SetBeatSwitch(BeatSwitch fn);
 
+    // Before the main state closes (main thread): no new run starts, waiting RunM calls are
+    // refused, and the caller waits (with the gate released) until no run executes, at most
+    // `waitTicks` (100 ns). True when none is left; on false the state must stay open, since a
+    // run still uses it. Handles that never started are dropped.
+    static bool StopRuns(int64_t waitTicks);
+    static bool IsStopping() noexcept;
+
     // Live handles (created, running, or done and not yet released).
     static std::size_t LiveCount();
     // Test hook: what Sleep calls in place of the real sleep (empty restores it).

@@ -229,6 +229,24 @@ TEST_F(ThreadManagerModuleTest, ARunCanStartARun) {
     EXPECT_EQ(Eval("td == td and td ~= inner"), "true");
 }
 
+TEST_F(ThreadManagerModuleTest, StoppingRunsRefusesTheirWaitingMainThreadCalls) {
+    auto td = StartRun(
+        "ThreadManager.Run(function()\n"
+        "  local ok, err = pcall(ThreadManager.RunM, function() lateCall = true end)\n"
+        "  stopped = err\n"
+        "end)");
+    Frame();
+    while (ThreadManager::QueuedCount() == 0) std::this_thread::yield();
+    EXPECT_TRUE(LuaThreadManagerExtend::StopRuns(ThreadManager::TASK_WAIT_TICKS));
+    EXPECT_TRUE(td->isDone());
+    EXPECT_EQ(LuaThreadManagerExtend::LiveCount(), 0u);
+    EXPECT_FALSE(LuaThreadManagerExtend::IsStopping());
+    const std::string stopped = Eval("stopped");
+    EXPECT_NE(stopped.find("ThreadManager.RunM(f, ...) the main state is closing"), std::string::npos) << stopped;
+    Frame();
+    EXPECT_EQ(Eval("lateCall"), "nil");
+}
+
 TEST_F(ThreadManagerModuleTest, RegisteringTwiceSubscribesThePumpOnce) {
     {
         MainStateGate::Guard gate;
