@@ -102,6 +102,14 @@ public:
 
         // Empties the page and makes sure its texture exists at the current page size.
         void Init();
+        struct Placement {
+            Rect rect;
+            bool turned = false;
+        };
+        // Where a w x h rectangle (padding included) goes among `space`: least leftover area,
+        // then least short-side leftover, then the earliest candidate (upright before turned).
+        // A placement of height 0 is no choice.
+        static Placement Choose(const std::vector<Rect>& space, int64_t w, int64_t h, bool rotation);
         // Places a texture of that pixel size; none when it does not fit (with `trim`, after one
         // trim and a second scan).
         EntryPtr Insert(int32_t texID, int width, int height, bool trim);

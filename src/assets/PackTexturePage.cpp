@@ -185,33 +185,9 @@ void PackTexture::Pack::Init() {
 PackTexture::EntryPtr PackTexture::Pack::Insert(int32_t texID, int width, int height, bool trim) {
     const int64_t w = static_cast<int64_t>(width) + PackTexture::Padding();
     const int64_t h = static_cast<int64_t>(height) + PackTexture::Padding();
-    const bool rotation = PackTexture::AllowRotation();
     for (;;) {
-        int64_t best = INT_MAX, bestShort = 0;
-        Rect chosen;
-        bool turned = false;
-        for (const Rect& free : mSpace) {
-            const int64_t fw = static_cast<int64_t>(free.width), fh = static_cast<int64_t>(free.height);
-            const int64_t score = fw * fh - w * h;
-            if (fw >= w && fh >= h) {
-                const int64_t shortSide = std::min(std::llabs(fw - w), std::llabs(fh - h));
-                if (score < best || (score == best && shortSide < bestShort)) {
-                    chosen = Rect(free.x, free.y, static_cast<float>(w), static_cast<float>(h));
-                    turned = false;
-                    best = score;
-                    bestShort = shortSide;
-                }
-            }
-            if (rotation && fh >= w && fw >= h) {
-                const int64_t shortSide = std::min(std::llabs(fw - h), std::llabs(fh - w));
-                if (score < best || (score == best && shortSide < bestShort)) {
-                    chosen = Rect(free.x, free.y, static_cast<float>(h), static_cast<float>(w));
-                    turned = true;
-                    best = score;
-                    bestShort = shortSide;
-                }
-            }
-        }
+        const Placement choice = Choose(mSpace, w, h, PackTexture::AllowRotation());
+        const Rect& chosen = choice.rect;
         if (!(chosen.height > 0.0f)) {
             if (trim && Trim()) {
                 trim = false;
@@ -221,32 +197,74 @@ PackTexture::EntryPtr PackTexture::Pack::Insert(int32_t texID, int width, int he
         }
         Allocation(chosen);
         PackTexture::ResetReBuildTag();
-        auto entry = std::make_shared<Entry>(texID, this, chosen, PackTexture::Padding(), turned);
+        auto entry = std::make_shared<Entry>(texID, this, chosen, PackTexture::Padding(), choice.turned);
         mUsed.push_back(entry);
         mSpaceArea -= entry->area;
         return entry;
     }
 }
 
+PackTexture::Pack::Placement PackTexture::Pack::Choose(const std::vector<Rect>& space, int64_t w, int64_t h,
+                                                      bool rotation) {
+    int64_t best = INT_MAX, bestShort = 0;
+    Placement out;
+    for (const Rect& free : space) {
+        const int64_t fw = static_cast<int64_t>(free.width), fh = static_cast<int64_t>(free.height);
+        const int64_t score = fw * fh - w * h;
+        if (fw >= w && fh >= h) {
+            const int64_t shortSide = std::min(std::llabs(fw - w), std::llabs(fh - h));
+            if (score < best || (score == best && shortSide < bestShort)) {
+                out = {Rect(free.x, free.y, static_cast<float>(w), static_cast<float>(h)), false};
+                best = score;
+                bestShort = shortSide;
+            }
+        }
+        if (rotation && fh >= w && fw >= h) {
+            const int64_t shortSide = std::min(std::llabs(fw - h), std::llabs(fh - w));
+            if (score < best || (score == best && shortSide < bestShort)) {
+                out = {Rect(free.x, free.y, static_cast<float>(h), static_cast<float>(w)), true};
+                best = score;
+                bestShort = shortSide;
+            }
+        }
+    }
+    return out;
+}
+
 void PackTexture::Pack::Allocation(const Rect& used) {
-    auto erase = [&](int at) { mSpace.erase(mSpace.begin() + at); };
     int n = static_cast<int>(mSpace.size());
     for (int i = 0; i < n; ++i) {
         // Copy: appending may move the list.
         const Rect free = mSpace[static_cast<std::size_t>(i)];
         if (SplitFreeSpace(free, used)) {
-            erase(i);
+            mSpace.erase(mSpace.begin() + i);
             --i;
             --n;
         }
     }
-    for (int i = 0; i < static_cast<int>(mSpace.size()); ++i) {
+    // The rectangles before n were in the list already and none lies inside another; none of
+    // them can lie inside a piece either, since each piece lies inside a rectangle that was in
+    // the list. So only pieces are removed: those inside an older rectangle, then, among the
+    // pieces, the inner one of each pair (the lower of two equal ones). This gives the list that
+    // pruning every pair in order gives.
+    auto inside = [&](const Rect& r) {
+        for (int k = 0; k < n; ++k) {
+            if (IsContainedIn(r, mSpace[static_cast<std::size_t>(k)])) return true;
+        }
+        return false;
+    };
+    std::size_t keep = static_cast<std::size_t>(n);
+    for (std::size_t i = keep; i < mSpace.size(); ++i) {
+        if (!inside(mSpace[i])) mSpace[keep++] = mSpace[i];
+    }
+    mSpace.resize(keep);
+    for (int i = n; i < static_cast<int>(mSpace.size()); ++i) {
         for (int j = i + 1; j < static_cast<int>(mSpace.size());) {
             if (IsContainedIn(mSpace[static_cast<std::size_t>(i)], mSpace[static_cast<std::size_t>(j)])) {
-                erase(i);
+                mSpace.erase(mSpace.begin() + i);
                 j = i + 1;
             } else if (IsContainedIn(mSpace[static_cast<std::size_t>(j)], mSpace[static_cast<std::size_t>(i)])) {
-                erase(j);
+                mSpace.erase(mSpace.begin() + j);
             } else {
                 ++j;
             }

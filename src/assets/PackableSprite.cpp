@@ -22,7 +22,7 @@ std::shared_ptr<PackableSprite> PackableSprite::Create(ISpriteHolder* owner, tor
 }
 
 void PackableSprite::SetSprite(torvex::Ref<torvex::Sprite> sprite) {
-    if (sprite == mSprite && torvex::Alive(sprite) == torvex::Alive(mSprite)) return;
+    if (sprite.Get() == mSprite.Get()) return;
     mSprite = std::move(sprite);
     if (!mPackable) return;
     if (torvex::Alive(mSprite)) {
