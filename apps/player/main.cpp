@@ -18,9 +18,12 @@
 #include <vector>
 
 #include "PlayerBindings.h"
+#include "assets/AssetManager.h"
 #include "lua_host/GameMain.h"
+#include "lua_host/HostAssets.h"
 #include "lua_host/LuaConst.h"
 #include "lua_host/LuaManager.h"
+#include "platform/device/AndroidTool.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Player.h"
@@ -95,9 +98,17 @@ int main(int argc, char** argv) {
         vask::LuaConst::SetSearchPaths({(game / "scripts").string() + "/?.lua"});
         vask::LuaManager::SetGeneratedBindings(&vask::player::BindPlayer, nullptr);
 
+        vask::AssetManager::Register();
+        vask::HostAssets::UseAssetManager();
+        device::AndroidTool::Install();
         torvex::SceneManager::AddScene("Start", [] {
+            // The root carries the game entry and the asset manager: the root's template lookup
+            // reads the catalogue the asset manager loads. Both wake together on activation.
             auto root = torvex::SceneObject::Create("Main");
+            root->SetActive(false);
             root->AddComponent<vask::GameMain>();
+            root->AddComponent<vask::AssetManager>();
+            root->SetActive(true);
         });
         player.SetStartScene("Start");
         player.Boot();

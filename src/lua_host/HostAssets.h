@@ -33,6 +33,8 @@ public:
     static void Set(Ops ops);
     // Back to the defaults.
     static void Reset();
+    // Plugs in the asset manager's own operations and forwards its releases to the listeners.
+    static void UseAssetManager();
 
     static std::optional<Bytes> LoadExtData(const std::string& fileName, bool isEnc);
     static std::optional<Bytes> LoadInData(const std::string& path, bool isEnc);

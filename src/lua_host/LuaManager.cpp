@@ -13,6 +13,7 @@
 #include "lua_host/LuaConst.h"
 #include "lua_host/LuaFileLoader.h"
 #include "lua_host/LuaValueTypeExtend.h"
+#include "lua_host/bindings/GeneratedBindings.h"
 #include "platform/corelib/Parse.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
@@ -297,6 +298,12 @@ void LuaManager::StartUpSteps() {
     state.Start();
     if (H().valueTypes) H().valueTypes(state);
     else LuaValueTypeExtend::Register(state);
+    // The value-type tables are the bootstrap's; their native members join them after it ran.
+    try {
+        RegisterValueTypeBindings(state);
+    } catch (const std::exception& e) {
+        util::VLogger::LogError(util::VLogger::FailureText(e));
+    }
     {
         lua_State* L = state.L();
         luart::PushObject(L, this, typeid(LuaManager));
@@ -339,6 +346,7 @@ void LuaManager::OnBind(luart::LuaState& state) {
     LuaBindCustom::Bind(state);
     // The bindings that follow the hand-written ones: a failure is logged and start-up goes on.
     try {
+        RegisterGeneratedBindings(state);
         if (H().binder) H().binder(state);
     } catch (const std::exception& e) {
         util::VLogger::LogError(util::VLogger::FailureText(e));

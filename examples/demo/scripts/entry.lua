@@ -26,11 +26,28 @@ Player.ReadTextAsync(config.notes, function(content, err)
     TLog("demo: back on the main thread with " .. (content and (#content .. " bytes") or tostring(err)))
 end)
 
--- The per-frame beat: quit once the answer is in and a few frames have passed.
+-- An asset by name through the asset manager: it resolves to the packaged resource.
+local intro = AssetManager.LoadAssetAsync(config.intro, function(asset)
+    TLog("demo: asset " .. asset.name .. " is loaded")
+end)
+local introDone = false
+
+-- A scene object found by name and moved each frame.
+local hero = SceneObject.Find("Hero") or SceneObject.New("Hero")
+
+-- The per-frame beat: quit once the answers are in and a few frames have passed.
 local frames = 0
 UpdateBeat:Add(function(dt)
     frames = frames + 1
-    if notes and frames >= config.quitAfterFrames then
+    if not introDone then
+        local done, pro = intro:doneAndProcess()
+        TLog(string.format("demo: loading %s %.0f%% (%d loading)", intro.name, pro * 100, AssetManager.loadingCount))
+        introDone = done
+    end
+    hero.transform:Translate(1, 0, 0)
+    if notes and introDone and frames >= config.quitAfterFrames then
+        local p = hero.transform.localPosition
+        TLog(string.format("demo: %s moved to (%g, %g, %g)", hero.name, p.x, p.y, p.z))
         TLog(string.format("demo: %d frames of %.4f s, quitting", frames, dt))
         Player.Quit(notes and 0 or 1)
     end

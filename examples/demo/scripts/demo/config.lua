@@ -4,4 +4,5 @@ return {
     bundle = "demo.torvex3d",
     greeting = "greeting",
     notes = "notes.txt",
+    intro = "dat_demo_intro",
 }
