@@ -308,6 +308,35 @@ TEST_F(PackTest, DestroyedRebuildObjectStopsTheRoutine) {
     EXPECT_EQ(h->calls, calls + 1);
 }
 
+// A holder whose callback fails while the pages are being rebuilt.
+class FailingHolder : public Holder {
+public:
+    using Holder::Holder;
+    void OnPackTexture(const Ref<torvex::Texture>& t, const Matrix2D& m) override {
+        Holder::OnPackTexture(t, m);
+        if (fail) throw corelib::InvalidOperationException("holder failed");
+    }
+    bool fail = false;
+};
+
+TEST_F(PackTest, FailedRebuildStillCleansUp) {
+    auto ok = MakeHolder(Pattern(16, 16));
+    auto bad = std::make_shared<FailingHolder>(Ref<torvex::Texture>(Pattern(300, 300)));
+    ASSERT_TRUE(PackTexture::Add(ok));
+    ASSERT_TRUE(PackTexture::Add(bad));
+    bad->fail = true;
+    PackTexture::ReBuild();
+    Frame();  // the error ends the routine; the engine logs it
+    EXPECT_TRUE(LoggedContaining("holder failed"));
+    EXPECT_FALSE(PackTexture::reBuildPending());
+    EXPECT_FALSE(torvex::Alive(torvex::SceneObject::Find(PackTexture::REBUILD_OBJECT)));
+    EXPECT_EQ(torvex::RenderTexture::active(), nullptr);
+    EXPECT_EQ(torvex::ImmediateDraw::matrixDepth(), 0);
+    // The page that was being filled stays; the ones after it are freed.
+    ASSERT_NE(PackTexture::GetPack(0), nullptr);
+    for (int i = 1; i < PackTexture::PACK_SLOTS; ++i) EXPECT_EQ(PackTexture::GetPack(i), nullptr) << i;
+}
+
 // A component holder: destroyed means gone.
 class HolderCmp : public torvex::ScriptComponent, public vask::IPackable {
 public:
