@@ -6,6 +6,7 @@
 #include "core/ThreadManager.h"
 #include "lua_host/HostAssets.h"
 #include "lua_host/LuaConst.h"
+#include "lua_host/MainStateGate.h"
 #include "platform/engine/Log.h"
 #include "util/Encryption.h"
 #include "util/MD5.h"
@@ -65,6 +66,8 @@ std::optional<luart::Bytes> LuaFileLoader::ReadPackaged(const std::string& /*fil
     if (OnMain()) return HostAssets::LoadInData(path, true);
     // The built-in resources are read on the main thread only; a time-out counts as a miss.
     auto result = std::make_shared<std::optional<luart::Bytes>>();
+    // A run that loads a script lets the main thread into the state while it waits.
+    MainStateGate::Unlocked unlocked(MainStateGate::RunThread());
     ThreadManager::RunOnMainThread(
         [result, path](const ThreadManager::Args&) -> corelib::Value {
             *result = HostAssets::LoadInData(path, true);

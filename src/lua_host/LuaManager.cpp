@@ -12,7 +12,10 @@
 #include "lua_host/LuaBindCustom.h"
 #include "lua_host/LuaConst.h"
 #include "lua_host/LuaFileLoader.h"
+#include "lua_host/LuaStateThread.h"
+#include "lua_host/LuaThreadManagerExtend.h"
 #include "lua_host/LuaValueTypeExtend.h"
+#include "lua_host/MainStateGate.h"
 #include "lua_host/bindings/GeneratedBindings.h"
 #include "platform/corelib/Parse.h"
 #include "platform/engine/Input.h"
@@ -55,6 +58,7 @@ bool gReporting = false;
 
 void DisposeQuietly(const std::shared_ptr<luart::LuaFunction>& fn, std::optional<int> generation) noexcept {
     try {
+        MainStateGate::Guard gate;
         if (generation) fn->Dispose(*generation);
         else fn->Dispose();
     } catch (...) {
@@ -72,6 +76,7 @@ struct DisposeOnExit {
 
 template <class... A>
 bool CallNamed(const std::string& fullName, const A&... args) {
+    MainStateGate::Guard gate;
     std::shared_ptr<luart::LuaFunction> fn;
     if (!LuaManager::GetFunction(fullName, fn)) return false;
     DisposeOnExit dispose{fn};
@@ -125,6 +130,7 @@ bool LuaManager::isStart() {
 bool LuaManager::GetFunction(const std::string& fullName, std::shared_ptr<luart::LuaFunction>& luafunc) {
     if (luafunc && luafunc->IsAlive()) return true;
     luafunc = nullptr;
+    MainStateGate::Guard gate;
     luart::LuaState* state = mainState();
     if (!state || !state->IsOpen()) return false;
     luafunc = state->GetFunction(fullName, false);
@@ -162,6 +168,7 @@ void LuaManager::HandleError(const std::string& content, int32_t code) {
 std::string LuaManager::GetLocal(const std::string& key) {
     LuaManager* host = _Instance.Get();
     if (!host || !host->mLuaState || !host->mLuaState->IsOpen() || host->mSlots[kOnLocal] < 1) return key;
+    MainStateGate::Guard gate;
     lua_State* L = host->mLuaState->L();
     const int top = lua_gettop(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, host->mSlots[kOnLocal]);
@@ -181,6 +188,7 @@ std::string LuaManager::GetLocal(const std::string& key) {
 
 void LuaManager::GC() {
     if (!mLuaState || !mLuaState->IsOpen()) return;
+    MainStateGate::Guard gate;
     mLuaState->Collect();
     mLuaState->FullCollect();
 }
@@ -205,6 +213,7 @@ void LuaManager::CallFunction(Slot slot) {
 void LuaManager::CallSlot(Slot slot, int nargs, const std::function<void(lua_State*)>& push) {
     const int32_t ref = mSlots[slot];
     if (ref < 1 || !mLuaState || !mLuaState->IsOpen()) return;
+    MainStateGate::Guard gate;
     lua_State* L = mLuaState->L();
     const int top = lua_gettop(L);
     mLuaState->Context()->PushTraceback(L);
@@ -277,7 +286,15 @@ torvex::Routine LuaManager::StartUp() {
 }
 
 void LuaManager::StartUpSteps() {
+    MainStateGate::Guard gate;
     Retired().clear();
+    LuaStateThread::SetGlobalsHook(&LuaManager::PushGlobl);
+    {
+        torvex::Ref<LuaManager> self(this);
+        LuaThreadManagerExtend::SetBeatSwitch([self](bool on) {
+            if (LuaManager* host = self.Get()) host->SetEnabled(on);
+        });
+    }
     LuaFileLoader::Create();
     mLuaState = std::make_unique<luart::LuaState>();
     // Scripts come from the data stores and the configured search paths only, never from
@@ -371,8 +388,11 @@ void LuaManager::ThrowException() {
     throw luart::LuaException(std::move(text), luart::LastNativeException());
 }
 
+// The beats skip a frame while a pool-thread run holds the main state.
 void LuaManager::Update() {
     if (!mLuaState || !mLuaState->IsOpen()) return;
+    MainStateGate::TryGuard gate;
+    if (!gate) return;
     lua_State* L = mLuaState->L();
     const int top = lua_gettop(L);
     if (mLuaState->Update(torvex::Time::deltaTime(), torvex::Time::unscaledDeltaTime())) ThrowException();
@@ -390,6 +410,8 @@ void LuaManager::Update() {
 
 void LuaManager::LateUpdate() {
     if (!mLuaState || !mLuaState->IsOpen()) return;
+    MainStateGate::TryGuard gate;
+    if (!gate) return;
     if (mLuaState->LateUpdate()) ThrowException();
     mLuaState->StepCollect();
     mLuaState->LuaPop(1);
@@ -397,6 +419,8 @@ void LuaManager::LateUpdate() {
 
 void LuaManager::FixedUpdate() {
     if (!mLuaState || !mLuaState->IsOpen()) return;
+    MainStateGate::TryGuard gate;
+    if (!gate) return;
     if (mLuaState->FixedUpdate(torvex::Time::fixedDeltaTime())) ThrowException();
     mLuaState->LuaPop(1);
 }
@@ -435,6 +459,7 @@ void LuaManager::Teardown(bool fromDestroy) {
         mLocalHooked = false;
     }
 
+    MainStateGate::Guard gate;
     const bool hadRotation = mSlots[kOnScreenRotation] > 0;
     const bool hadDeviceRotation = mSlots[kOnDeviceRotation] > 0;
     if (mLuaState && mLuaState->IsOpen()) {
@@ -459,13 +484,19 @@ void LuaManager::Teardown(bool fromDestroy) {
     if (mLuaState) {
         std::unique_ptr<luart::LuaState> state = std::move(mLuaState);
         const bool notifying = !state->IsOpen();  // torn down by the state's own disposal
-        try {
-            state->Dispose();
-        } catch (...) {
-            torvex::EngineLog::Exception(std::current_exception());
+        // A run on a pool thread that still uses the state keeps it open.
+        if (!notifying && !LuaThreadManagerExtend::StopRuns(ThreadManager::TASK_WAIT_TICKS)) {
+            torvex::EngineLog::Error("LuaManager: a run still uses the main state; it stays open");
+            Retired().push_back(std::move(state));
+        } else {
+            try {
+                state->Dispose();
+            } catch (...) {
+                torvex::EngineLog::Exception(std::current_exception());
+            }
+            if (notifying) Retired().push_back(std::move(state));
+            else Retired().clear();
         }
-        if (notifying) Retired().push_back(std::move(state));
-        else Retired().clear();
     }
 
     if (!fromDestroy && !IsDestroyed()) util::TorvexExtend::DestructIfOnly(this);
@@ -488,6 +519,7 @@ void LuaManager::ReportError(const std::string& message, const std::string& stac
 
 void LuaManager::ReportOnMain(const std::string& message, const std::string& stack) {
     if (gReporting) return;
+    MainStateGate::Guard gate;
     std::shared_ptr<luart::LuaFunction> fn;
     if (!GetFunction("Game.OnCatchLuaException", fn)) return;
     gReporting = true;
