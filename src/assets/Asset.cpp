@@ -5,6 +5,7 @@
 
 #include "assets/AssetManager.h"
 #include "assets/AssetPreset.h"
+#include "assets/AssetStripper.h"
 #include "assets/BundleFiles.h"
 #include "assets/PathJoin.h"
 #include "core/ENV.h"
@@ -364,8 +365,10 @@ bool Asset::IsAsync(int32_t size) const { return size > aysncDownSize || mMeta->
 void Asset::SetRestoreHook(std::function<void(const Ref<torvex::SceneObject>&)> hook) { RestoreHook() = std::move(hook); }
 
 void Asset::RestoreGo(const Ref<torvex::Object>& obj) {
-    if (!RestoreHook()) return;
-    if (auto go = obj.As<torvex::SceneObject>()) RestoreHook()(go);
+    auto go = obj.As<torvex::SceneObject>();
+    if (!go) return;
+    AssetStripper::RestoreGo(go);
+    if (RestoreHook()) RestoreHook()(go);
 }
 
 Ref<torvex::Object> Asset::GetAsset(const corelib::Type* type) {
