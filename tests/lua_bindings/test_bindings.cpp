@@ -2,6 +2,8 @@
 #include <vector>
 
 #include "BindingsFixture.h"
+#include "assets/AssetMeta.h"
+#include "assets/CatalogueFormat.h"
 #include "assets/PackTexture.h"
 #include "core/ProgressHub.h"
 #include "platform/lua/LuaException.h"
@@ -30,6 +32,25 @@ TEST_F(BindingsTest, Assets) {
     WriteFile(root_ / "Resources" / "Data" / "dat_later.txt", "later asset");
     torvex::SceneObject::Create("AssetManager")->AddComponent<AssetManager>();
     RunScript("assets.lua");
+}
+// The registry API over a packaged catalogue of two tagged records.
+TEST_F(BindingsTest, AssetManagerLoads) {
+    WriteFile(root_ / "Resources" / "Data" / "dat_hello.txt", "hello asset");
+    WriteFile(root_ / "Resources" / "Data" / "dat_later.txt", "later asset");
+    AssetTreeData tree;
+    tree.subs = {""};
+    auto hello = AssetMeta::Make("dat_hello", 0);
+    hello->tag = static_cast<int32_t>(AssetMetaTag::PreLoad);
+    hello->path = -1;
+    auto later = AssetMeta::Make("dat_later", 0);
+    later->tag = static_cast<int32_t>(AssetMetaTag::PreLoad) | static_cast<int32_t>(AssetMetaTag::Async);
+    later->path = -1;
+    tree.assets = {hello, later};
+    WriteFile(root_ / "Resources" / "Data" / "dat_asset_tree.json", CatalogueFormat::WriteTree(tree));
+    torvex::SceneObject::Create("AssetManager")->AddComponent<AssetManager>();
+    AssetManager::InitCatalogue();
+    RunScript("asset_loads.lua");
+    EXPECT_TRUE(AssetManager::onReleaseAsset.Empty()) << "the removed Lua functions are gone";
 }
 TEST_F(BindingsTest, Loaders) {
     for (const char* name : {"dat_hello", "dat_later", "dat_third"})

@@ -1,6 +1,7 @@
-// AssetMetaTag, AssetMeta, Asset and AssetManager. Internal to the asset system and not
-// offered here: AssetManager's LoadAssetTree, NotInit, InternalSetAssetMeta, GetInPath(int32),
-// the subDirIndex setter, CreateAsset and the per-frame step; Asset's Loading, Done, DoDispose,
+// AssetMetaTag, AssetMeta, Asset and AssetManager, and the Lua side of multicast events.
+// Internal to the asset system and not offered here: AssetManager's LoadAssetTree, NotInit,
+// InternalSetAssetMeta, GetInPath(int32), the subDirIndex setter, CreateAsset,
+// GetAvailableAssets, the generic Load<T>, the per-frame step and the pause notice; Asset's Loading, Done, DoDispose,
 // ResetExpiredTime, the path functions, IsAsync, OnLoad, CheckBundle and the partial-download
 // record functions.
 
@@ -249,20 +250,22 @@ VASK_LUA_FN(AssetSetProcessMsg) {
     return 0;
 }
 
-// Static fields.
-template <int32_t* Field>
-int StaticGetInt(lua_State* L) {
+// Static int32 and float fields.
+template <auto* Field>
+int StaticGet(lua_State* L) {
     lua_pushnumber(L, *Field);
     return 1;
 }
-template <int32_t* Field>
-int StaticSetInt(lua_State* L) {
-    *Field = luart::CheckInt32(L, SetterValue(L));
+template <auto* Field>
+int StaticSet(lua_State* L) {
+    if constexpr (std::is_same_v<std::remove_pointer_t<decltype(Field)>, float>)
+        *Field = luart::CheckFloat(L, SetterValue(L));
+    else *Field = luart::CheckInt32(L, SetterValue(L));
     return 0;
 }
-template <int32_t* Field>
-void RegStaticInt(luart::LuaState& state, const char* name) {
-    state.RegVar(name, luart::Protect<&StaticGetInt<Field>>, luart::Protect<&StaticSetInt<Field>>);
+template <auto* Field>
+void RegStatic(luart::LuaState& state, const char* name) {
+    state.RegVar(name, luart::Protect<&StaticGet<Field>>, luart::Protect<&StaticSet<Field>>);
 }
 
 // The Lua function last stored in Asset.requestDataNetPerm (read back by its getter).
@@ -449,7 +452,254 @@ VASK_LUA_FN(AmIsDataNet) {
     return 1;
 }
 
+// Tag loads: (tag) -> array of Asset or nil; (tag, loader) -> nothing.
+template <std::optional<std::vector<AssetPtr>> (*Queue)(AssetMetaTag),
+          void (*QueueFor)(AssetMetaTag, const std::shared_ptr<IAssetLoader>&)>
+int TagLoad(lua_State* L, const char* method) {
+    const int n = lua_gettop(L);
+    if (n == 1 && luart::MatchArgs<AssetMetaTag>(L, 1)) {
+        auto assets = Queue(TagArg(L, 1));
+        if (assets) PushObjectArray(L, *assets);
+        else lua_pushnil(L);
+        return 1;
+    }
+    if (n == 2 && luart::MatchArgs<AssetMetaTag>(L, 1) && IsLoaderArg(L, 2)) {
+        QueueFor(TagArg(L, 1), LoaderArg(L, 2));
+        return 0;
+    }
+    luart::ThrowArgError(L, method);
+}
+VASK_LUA_FN(AmLoadAssetByTag) {
+    return TagLoad<&AssetManager::LoadAssetByTag, &AssetManager::LoadAssetByTag>(L, "AssetManager.LoadAssetByTag");
+}
+VASK_LUA_FN(AmLoadAssetByAnyTag) {
+    return TagLoad<&AssetManager::LoadAssetByAnyTag, &AssetManager::LoadAssetByAnyTag>(
+        L, "AssetManager.LoadAssetByAnyTag");
+}
+VASK_LUA_FN(AmFindAssetByTag) {
+    luart::CheckArgsCount(L, 1);
+    PushObjectArray(L, AssetManager::FindAssetByTag(TagArg(L, 1)));
+    return 1;
+}
+
+VASK_LUA_FN(AmGetLoadingProgressNow) {
+    lua_pushnumber(L, AssetManager::loadingProgress());
+    return 1;
+}
+// The assets of a native array or a Lua table 1..n; false for anything else.
+bool AssetsArg(lua_State* L, int pos, std::vector<AssetPtr>& out) {
+    auto item = [&](int at) {
+        auto asset = std::dynamic_pointer_cast<Asset>(luart::ToSharedObject(L, at));
+        const bool ok = asset || lua_isnil(L, at);
+        if (ok) out.push_back(std::move(asset));
+        lua_pop(L, 1);
+        return ok;
+    };
+    if (lua_istable(L, pos)) {
+        const int len = static_cast<int>(lua_objlen(L, pos));
+        for (int i = 1; i <= len; ++i) {
+            lua_rawgeti(L, pos, i);
+            if (!item(lua_gettop(L))) return false;
+        }
+        return true;
+    }
+    auto* array = luart::ToObjectAs<luart::NativeArray>(L, pos);
+    if (!array) return false;
+    for (int i = 0; i < array->Length(); ++i) {
+        array->PushItem(L, i);
+        if (!item(lua_gettop(L))) return false;
+    }
+    return true;
+}
+// GetLoadingProgress(total) -> progress / GetLoadingProgress(assets) -> done, pro (pro is an
+// out parameter)
+VASK_LUA_FN(AmGetLoadingProgress) {
+    if (lua_gettop(L) == 1 && lua_type(L, 1) == LUA_TNUMBER) {
+        lua_pushnumber(L, AssetManager::GetLoadingProgress(luart::CheckInt32(L, 1)));
+        return 1;
+    }
+    std::vector<AssetPtr> assets;
+    if (lua_gettop(L) != 1 || (!lua_isnil(L, 1) && !AssetsArg(L, 1, assets)))
+        luart::ThrowArgError(L, "AssetManager.GetLoadingProgress");
+    float pro = 0.0f;
+    luart::Push(L, AssetManager::GetLoadingProgress(lua_isnil(L, 1) ? nullptr : &assets, pro));
+    lua_pushnumber(L, pro);
+    return 2;
+}
+VASK_LUA_FN(AmReleaseAsset) {
+    luart::CheckArgsCount(L, 1);
+    AssetManager::ReleaseAsset(luart::CheckInt32(L, 1));
+    return 0;
+}
+
+constexpr const char* kOnReleaseAsset = "AssetManager.onReleaseAsset";
+VASK_LUA_FN(AmGetOnReleaseAsset) {
+    PushEventValue(L, kOnReleaseAsset);
+    return 1;
+}
+VASK_LUA_FN(AmSetOnReleaseAsset) {
+    EventChange change = CheckEventChange(L, SetterValue(L), kOnReleaseAsset);
+    std::shared_ptr<luart::LuaFunction> fn = change.fn;
+    using Handler = decltype(AssetManager::onReleaseAsset)::Handler;
+    Handler h = Handler::Keyed([fn](int32_t level) { fn->Invoke(static_cast<double>(level)); },
+                               corelib::DelegateKey::Of(fn.get(), fn->GetReference()));
+    if (change.add) AssetManager::onReleaseAsset.Add(std::move(h));
+    else AssetManager::onReleaseAsset.Remove(h);
+    return 0;
+}
+
+// ---- typed synchronous loads (nil name gives nil) ----
+
+bool IsName(lua_State* L, int pos) { return lua_isnil(L, pos) || lua_type(L, pos) == LUA_TSTRING; }
+void PushBytes(lua_State* L, std::optional<std::vector<uint8_t>> bytes) {
+    if (!bytes) lua_pushnil(L);
+    else luart::PushObject(L, std::make_shared<luart::ByteArray>(std::move(*bytes)), typeid(luart::NativeArray));
+}
+
+// Load(name, type) / Load(name, typeName)
+VASK_LUA_FN(AmLoad) {
+    if (lua_gettop(L) != 2 || !IsName(L, 1)) luart::ThrowArgError(L, "AssetManager.Load");
+    if (IsTypeObject(L, 2) || lua_istable(L, 2)) {
+        PushEngine(L, AssetManager::Load(OptText(L, 1), TypeArg(L, 2)));
+    } else if (lua_type(L, 2) == LUA_TSTRING) {
+        PushEngine(L, AssetManager::Load(OptText(L, 1), std::string(lua_tostring(L, 2))));
+    } else {
+        luart::ThrowArgError(L, "AssetManager.Load");
+    }
+    return 1;
+}
+// LoadTexture(name) / LoadTexture(name, loadDefault)
+VASK_LUA_FN(AmLoadTexture) {
+    const int n = lua_gettop(L);
+    if (n == 1 && IsName(L, 1)) PushEngine(L, AssetManager::LoadTexture(OptText(L, 1)));
+    else if (n == 2 && IsName(L, 1) && lua_isboolean(L, 2))
+        PushEngine(L, AssetManager::LoadTexture(OptText(L, 1), luart::CheckBoolean(L, 2)));
+    else luart::ThrowArgError(L, "AssetManager.LoadTexture");
+    return 1;
+}
+template <auto Fn>
+int NamedLoad(lua_State* L) {
+    luart::CheckArgsCount(L, 1);
+    PushEngine(L, Fn(OptText(L, 1)));
+    return 1;
+}
+template <auto Fn>
+void RegNamedLoad(luart::LuaState& state, const char* name) {
+    state.RegFunction(name, luart::Protect<&NamedLoad<Fn>>);
+}
+VASK_LUA_FN(AmLoadText) {
+    luart::CheckArgsCount(L, 2);
+    luart::Push(L, AssetManager::LoadText(OptText(L, 1), luart::CheckBoolean(L, 2)));
+    return 1;
+}
+VASK_LUA_FN(AmLoadBytes) {
+    luart::CheckArgsCount(L, 2);
+    PushBytes(L, AssetManager::LoadBytes(OptText(L, 1), luart::CheckBoolean(L, 2)));
+    return 1;
+}
+// UnLoadAsset(name) / UnLoadAsset(name, force)
+VASK_LUA_FN(AmUnLoadAsset) {
+    const int n = lua_gettop(L);
+    if (n == 1 && luart::MatchArgs<std::string>(L, 1)) AssetManager::UnLoadAsset(Text(L, 1, "name"));
+    else if (n == 2 && luart::MatchArgs<std::string, bool>(L, 1))
+        AssetManager::UnLoadAsset(Text(L, 1, "name"), luart::CheckBoolean(L, 2));
+    else luart::ThrowArgError(L, "AssetManager.UnLoadAsset");
+    return 0;
+}
+template <AssetManager::Bytes (*Fn)(const std::string&, bool)>
+int DataLoad(lua_State* L) {
+    luart::CheckArgsCount(L, 2);
+    PushBytes(L, Fn(Text(L, 1, "fileName"), luart::CheckBoolean(L, 2)));
+    return 1;
+}
+template <AssetManager::Bytes (*Fn)(const std::string&, bool)>
+void RegDataLoad(luart::LuaState& state, const char* name) {
+    state.RegFunction(name, luart::Protect<&DataLoad<Fn>>);
+}
+
+// ---- events ---------------------------------------------------------------------------------
+
+// Registry keys of the metatables of event values and of changes.
+const char kEventMetaKey = 0;
+const char kChangeMetaKey = 0;
+
+// ev + fn / ev - fn: a change {event = name, add = bool, fn = fn}.
+int EventOp(lua_State* L, bool add) {
+    lua_getfield(L, 1, "event");
+    const char* event = lua_tostring(L, -1);
+    if (!event || !lua_isfunction(L, 2)) {
+        throw corelib::ArgumentException(std::string("the event '") + (event ? event : "?") +
+                                         "' takes only ev + fn or ev - fn");
+    }
+    lua_createtable(L, 0, 3);
+    lua_pushvalue(L, -2);
+    lua_setfield(L, -2, "event");
+    lua_pushboolean(L, add);
+    lua_setfield(L, -2, "add");
+    lua_pushvalue(L, 2);
+    lua_setfield(L, -2, "fn");
+    lua_pushlightuserdata(L, const_cast<char*>(&kChangeMetaKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_setmetatable(L, -2);
+    return 1;
+}
+VASK_LUA_FN(EventAdd) { return EventOp(L, true); }
+VASK_LUA_FN(EventSub) { return EventOp(L, false); }
+
+void PushMeta(lua_State* L, const char* key, bool withOps) {
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    if (withOps) {
+        lua_pushcfunction(L, EventAdd);
+        lua_setfield(L, -2, "__add");
+        lua_pushcfunction(L, EventSub);
+        lua_setfield(L, -2, "__sub");
+    }
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
 }  // namespace
+
+void PushEventValue(lua_State* L, const char* event) {
+    PushMeta(L, &kChangeMetaKey, false);  // made before a change needs it
+    lua_pop(L, 1);
+    lua_createtable(L, 0, 1);
+    lua_pushstring(L, event);
+    lua_setfield(L, -2, "event");
+    PushMeta(L, &kEventMetaKey, true);
+    lua_setmetatable(L, -2);
+}
+
+EventChange CheckEventChange(lua_State* L, int pos, const char* event) {
+    EventChange change;
+    bool ok = false;
+    if (lua_istable(L, pos) && lua_getmetatable(L, pos)) {
+        PushMeta(L, &kChangeMetaKey, false);
+        const bool isChange = lua_rawequal(L, -1, -2) != 0;
+        lua_pop(L, 2);
+        if (isChange) {
+            lua_getfield(L, pos, "event");
+            ok = lua_isstring(L, -1) && std::string_view(lua_tostring(L, -1)) == event;
+            lua_pop(L, 1);
+            lua_getfield(L, pos, "add");
+            change.add = lua_toboolean(L, -1) != 0;
+            lua_pop(L, 1);
+            lua_getfield(L, pos, "fn");
+            change.fn = luart::ToLuaFunction(L, lua_gettop(L));
+            lua_pop(L, 1);
+            ok = ok && change.fn;
+        }
+    }
+    if (!ok) {
+        throw corelib::ArgumentException(std::string("the event '") + event + "' takes only ev + fn or ev - fn");
+    }
+    return change;
+}
 
 void BindAssets(luart::LuaState& state) {
     state.BeginEnum<AssetMetaTag>("AssetMetaTag");
@@ -518,9 +768,9 @@ void BindAssets(luart::LuaState& state) {
     RegAssetProp<&Asset::audio>(state, "audio");
     RegAssetProp<&Asset::text>(state, "text");
     state.RegVar("requestDataNetPerm", GetRequestDataNetPerm, SetRequestDataNetPerm);
-    RegStaticInt<&Asset::aysncDownSize>(state, "aysncDownSize");
-    RegStaticInt<&Asset::quickDownSize>(state, "quickDownSize");
-    RegStaticInt<&Asset::dataBlockSize>(state, "dataBlockSize");
+    RegStatic<&Asset::aysncDownSize>(state, "aysncDownSize");
+    RegStatic<&Asset::quickDownSize>(state, "quickDownSize");
+    RegStatic<&Asset::dataBlockSize>(state, "dataBlockSize");
     state.EndClass();
 
     OpenClass<AssetManager, torvex::ScriptComponent>(state, "AssetManager");
@@ -564,12 +814,33 @@ void BindAssets(luart::LuaState& state) {
     state.RegFunction("LoadAsset", AmLoadAsset);
     state.RegVar("maxParallelCount", AmGetMaxParallelCount, AmSetMaxParallelCount);
     state.RegVar("loadingCount", AmGetLoadingCount, nullptr);
-    RegStaticInt<&AssetManager::TIME_OUT>(state, "TIME_OUT");
+    RegStatic<&AssetManager::TIME_OUT>(state, "TIME_OUT");
     state.RegVar("defaultCallback", AmGetDefaultCallback, nullptr);
     state.RegFunction("GetAssetCRC", AmGetAssetCRC);
     state.RegFunction("GetAssetCRCAndVer", AmGetAssetCRCAndVer);
     state.RegFunction("FindAssetBundle", AmFindAssetBundle);
     state.RegVar("isDataNet", AmIsDataNet, nullptr);
+    state.RegFunction("LoadAssetByTag", AmLoadAssetByTag);
+    state.RegFunction("LoadAssetByAnyTag", AmLoadAssetByAnyTag);
+    state.RegFunction("FindAssetByTag", AmFindAssetByTag);
+    state.RegVar("loadingProgress", AmGetLoadingProgressNow, nullptr);
+    state.RegFunction("GetLoadingProgress", AmGetLoadingProgress);
+    state.RegFunction("ReleaseAsset", AmReleaseAsset);
+    state.RegVar("onReleaseAsset", AmGetOnReleaseAsset, AmSetOnReleaseAsset);
+    RegStatic<&AssetManager::checkMemInterval>(state, "checkMemInterval");
+    RegStatic<&AssetManager::releaseInterval>(state, "releaseInterval");
+    state.RegFunction("Load", AmLoad);
+    state.RegFunction("LoadTexture", AmLoadTexture);
+    RegNamedLoad<&AssetManager::LoadMaterial>(state, "LoadMaterial");
+    RegNamedLoad<&AssetManager::LoadTextAsset>(state, "LoadTextAsset");
+    state.RegFunction("LoadText", AmLoadText);
+    state.RegFunction("LoadBytes", AmLoadBytes);
+    RegNamedLoad<&AssetManager::LoadPrefab>(state, "LoadPrefab");
+    RegNamedLoad<&AssetManager::LoadAudioClip>(state, "LoadAudioClip");
+    state.RegFunction("UnLoadAsset", AmUnLoadAsset);
+    RegDataLoad<&AssetManager::LoadData>(state, "LoadData");
+    RegDataLoad<&AssetManager::LoadExtData>(state, "LoadExtData");
+    RegDataLoad<&AssetManager::LoadInData>(state, "LoadInData");
     state.EndClass();
 }
 

@@ -1,9 +1,14 @@
 #pragma once
 // One registration function per bound class group (each in its own file).
 
+#include <memory>
+
+struct lua_State;
+
 namespace luart {
 class LuaState;
-}
+class LuaFunction;
+}  // namespace luart
 
 namespace vask::bind {
 
@@ -22,5 +27,17 @@ void BindAssets(luart::LuaState& state);    // AssetMetaTag, AssetMeta, Asset, A
 void BindPackTexture(luart::LuaState& state);
 void BindLoaders(luart::LuaState& state);  // AssetLoader, SingleAssetLoader, MultiAssetLoader
 void BindValueTypes(luart::LuaState& state);
+void BindHud(luart::LuaState& state);  // HUD, HUD.Element, HUD.Style, HUD.Effect
+
+// Multicast events seen from Lua (defined in BindAssets.cpp): reading the event's variable
+// gives an event value; `ev + fn` and `ev - fn` give a change that writing the variable applies:
+//   AssetManager.onReleaseAsset = AssetManager.onReleaseAsset + fn
+struct EventChange {
+    bool add = true;
+    std::shared_ptr<luart::LuaFunction> fn;
+};
+void PushEventValue(lua_State* L, const char* event);
+// The change at pos; anything else raises "the event '<event>' takes only ev + fn or ev - fn".
+EventChange CheckEventChange(lua_State* L, int pos, const char* event);
 
 }  // namespace vask::bind
