@@ -97,6 +97,7 @@ void AssetLink::ApplyAsset(torvex::Component* cmp, const std::string& field, Ref
     if (!torvex::Alive(cmp) || field.empty()) return;
     if (auto* own = dynamic_cast<IAssetApply*>(cmp); own && own->OnApplyAsset(field, from, to)) return;
     if (OnApplyAsset handler = GetAssetApply(cmp->GetType()); handler && handler(cmp, field, from, to)) return;
+    ReflectApply(cmp, field, from, to);
 }
 
 }  // namespace vask
