@@ -4,6 +4,7 @@
 #include "assets/AssetLoader.h"
 #include "lua_host/bindings/BindGroups.h"
 #include "lua_host/bindings/BindSupport.h"
+#include "platform/lua/LuaFunction.h"
 
 namespace vask::bind {
 
@@ -47,6 +48,32 @@ VASK_LUA_FN(AlRemoveAsset) {
     auto asset = std::dynamic_pointer_cast<Asset>(luart::ToSharedObject(L, 2));
     if (!asset && !lua_isnil(L, 2)) luart::ThrowArgError(L, "AssetLoader.RemoveAsset");
     self.RemoveAsset(asset, luart::CheckBoolean(L, 3));
+    return 0;
+}
+
+// onAssetLoad: Lua functions added and removed as `al.onAssetLoad = al.onAssetLoad + fn`; each
+// is called with the loader and the asset.
+constexpr const char* kOnAssetLoad = "AssetLoader.onAssetLoad";
+VASK_LUA_FN(AlGetOnAssetLoad) {
+    Self<AssetLoader>(L, "onAssetLoad");
+    PushEventValue(L, kOnAssetLoad);
+    return 1;
+}
+VASK_LUA_FN(AlSetOnAssetLoad) {
+    AssetLoader& self = Self<AssetLoader>(L, "onAssetLoad");
+    EventChange change = CheckEventChange(L, 2, kOnAssetLoad);
+    std::shared_ptr<luart::LuaFunction> fn = change.fn;
+    AssetLoader::OnAssetLoad h = AssetLoader::OnAssetLoad::Keyed(
+        [fn](AssetLoader* al, const AssetPtr& asset) {
+            fn->BeginPCall();
+            luart::PushObject(fn->CallL(), static_cast<torvex::Object*>(al), typeid(torvex::Object));
+            fn->Push(asset);
+            fn->PCall();
+            fn->EndPCall();
+        },
+        corelib::DelegateKey::Of(fn.get(), fn->GetReference()));
+    if (change.add) self.onAssetLoad.Add(std::move(h));
+    else self.onAssetLoad.Remove(h);
     return 0;
 }
 
@@ -178,6 +205,7 @@ void BindLoaders(luart::LuaState& state) {
     state.RegConstant("ANIM_WAIT_TIME", AssetLoader::ANIM_WAIT_TIME);
     state.RegFunction("Dispose", AlDispose);
     state.RegFunction("RemoveAsset", AlRemoveAsset);
+    state.RegVar("onAssetLoad", AlGetOnAssetLoad, AlSetOnAssetLoad);
     state.EndClass();
 
     OpenClass<SingleAssetLoader, AssetLoader>(state, "SingleAssetLoader");

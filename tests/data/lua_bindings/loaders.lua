@@ -19,6 +19,19 @@ check(single.processMsg ~= nil, "processMsg")
 eq(AssetLoader.ANIM_WAIT_TIME, 0.5, "ANIM_WAIT_TIME")
 
 local multi = go:AddComponent(MultiAssetLoader)
+-- completion events reach the Lua functions added to onAssetLoad, with the loader and the asset
+local told, dropped = {}, false
+local onLoad = function(al, asset)
+    check(rawequal(al, multi), "the loader comes first")
+    told[#told + 1] = asset.name
+end
+local drop = function() dropped = true end
+multi.onAssetLoad = multi.onAssetLoad + drop
+multi.onAssetLoad = multi.onAssetLoad + onLoad
+multi.onAssetLoad = multi.onAssetLoad - drop
+fails("the event 'AssetLoader.onAssetLoad' takes only ev + fn or ev - fn", function() multi.onAssetLoad = onLoad end)
+fails("the event 'AssetLoader.onAssetLoad' takes only ev + fn or ev - fn",
+      function() multi.onAssetLoad = AssetManager.onReleaseAsset + onLoad end)
 multi:LoadAsync({ "dat_hello", "dat_later" })
 local done, p = multi:doneAndProcess()
 check(not done and p < 1, "not all done")
@@ -34,6 +47,10 @@ function pending() return not (multi.isDone and third.isDone) end
 function finish()
     local d, q = multi:doneAndProcess()
     check(d and q == 1, "all done")
+    table.sort(told)
+    eq(table.concat(told, ","), "dat_hello,dat_later", "onAssetLoad told once per asset")
+    check(not dropped, "a removed function is not called")
+    multi.onAssetLoad = multi.onAssetLoad - onLoad
     check(multi:GetAsset(1, tostring(typeof(res))) ~= nil, "GetAsset(index, typeName)")
     single:Dispose()
     eq(single.mAsset, nil, "disposed")
