@@ -58,6 +58,7 @@ TEST_F(BindingsTest, Loaders) {
     torvex::SceneObject::Create("AssetManager")->AddComponent<AssetManager>();
     RunScript("loaders.lua");
 }
+TEST_F(BindingsTest, Hud) { RunScript("hud.lua"); }
 TEST_F(BindingsTest, PackTexture) {
     RunScript("packtexture.lua");
     PackTexture::ResetStatic();

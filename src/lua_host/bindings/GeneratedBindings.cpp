@@ -164,6 +164,7 @@ void RegisterGeneratedBindings(luart::LuaState& state) {
     bind::BindEnv(state);
     bind::BindLogRec(state);
     bind::BindProgress(state);
+    bind::BindHud(state);  // HUD, HUD.Style, HUD.Effect, HUD.Element
     bind::BindAssets(state);
     bind::BindPackTexture(state);
     bind::BindLoaders(state);
