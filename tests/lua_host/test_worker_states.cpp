@@ -41,9 +41,11 @@ TEST_F(WorkerStateTest, AFinishedStateIsReusedWithItsGlobals) {
 }
 
 TEST_F(WorkerStateTest, TwoRunsInARowUseTwoStates) {
-    Run("a = LuaStateThread.Run('x = 1') b = LuaStateThread.Run('x = 2')");
+    // The first run holds its state until the second one has taken another.
+    Run("a = LuaStateThread.Run('while GetData() ~= \"go\" do end') b = LuaStateThread.Run('x = 2')");
     EXPECT_EQ(Eval("a == b"), "false");
     EXPECT_EQ(LuaStateThread::Pool().size(), 2u);
+    Run("a.data = 'go'");
     auto a = Global<LuaStateThread>("a");
     auto b = Global<LuaStateThread>("b");
     WaitIdle(a);
