@@ -17,6 +17,7 @@ public:
     torvex::Ref<torvex::TextAsset> mPlain;
     torvex::Ref<torvex::TextAsset> mKept;
     torvex::Ref<StrippedRefs> mNext;
+    std::shared_ptr<corelib::ValueArray> mList;
 
     static const corelib::Type& StaticType() {
         static const corelib::Type& t = corelib::Type::Register<StrippedRefs>("Vask.Test.StrippedRefs", "VaskTests")
@@ -26,6 +27,7 @@ public:
                                             .Field("mPlain", &StrippedRefs::mPlain)
                                             .Field("mKept", &StrippedRefs::mKept)
                                             .Field("mNext", &StrippedRefs::mNext)
+                                            .Field("mList", &StrippedRefs::mList)
                                             .Done();
         return t;
     }
@@ -77,11 +79,16 @@ TEST_F(StripperTest, DeferredReferencesWrittenOnCompletion) {
             Entry(c, "mKept", "Loose/plain"),
             Entry(c, "mMissing", "Loose/plain"),
             Entry(c, "mNext.mLate", "Loose/plain"),
+            Entry(c, "mList.1", "Loose/plain"),
+            Entry(c, "mList.7", "Loose/plain"),
         };
     });
     ASSERT_GT(tmpl->GetInstanceID(), 0);
     auto cmp = tmpl->GetComponent<StrippedRefs>();
     cmp->mKept = kept;
+    cmp->mList = std::make_shared<corelib::ValueArray>();
+    cmp->mList->elementType = &torvex::TextAsset::StaticType();
+    cmp->mList->items = {corelib::Value(), corelib::Value()};
     auto stripper = tmpl->GetComponent<AssetStripper>();
 
     // The template pass fills what it can and keeps only the deferred entry.
@@ -94,6 +101,11 @@ TEST_F(StripperTest, DeferredReferencesWrittenOnCompletion) {
     EXPECT_TRUE(LoggedContaining("AssetStripper Restore Warning : val was exist "));
     EXPECT_TRUE(LoggedContaining("[mMissing] error :can not get FieldInfo"));
     EXPECT_TRUE(LoggedContaining("[mNext.mLate] error :obj[1] is null"));
+    EXPECT_TRUE(LoggedContaining("[mList.7] error[1] :"));
+    EXPECT_FALSE(cmp->mList->items[0].AsObject());
+    auto element = std::dynamic_pointer_cast<torvex::TextAsset>(cmp->mList->items[1].AsObject());
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->text(), "P");
     ASSERT_TRUE(stripper->mRef);
     ASSERT_EQ(stripper->mRef->size(), 1u);
     EXPECT_EQ((*stripper->mRef)[0]->assetName, "late");
