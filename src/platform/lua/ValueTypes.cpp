@@ -20,6 +20,16 @@ const char* const kRGBA[] = {"r", "g", "b", "a"};
 
 int Abs(lua_State* L, int pos) { return pos < 0 && pos > LUA_REGISTRYINDEX ? lua_gettop(L) + pos + 1 : pos; }
 
+// Gives the table on top the metatable of value type `type`, when it is registered.
+void SetValueTypeClass(lua_State* L, ValueType type) {
+    StateContext* ctx = StateContext::Of(L);
+    int ref = ctx ? ctx->ValueTypeClass(static_cast<int>(type)) : LUA_NOREF;
+    if (ref != LUA_NOREF) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_setmetatable(L, -2);
+    }
+}
+
 // A new table of value type `type` with the given number fields.
 void PushNumbers(lua_State* L, ValueType type, const char* const* names, const float* values, int n) {
     lua_createtable(L, 0, n);
@@ -27,12 +37,7 @@ void PushNumbers(lua_State* L, ValueType type, const char* const* names, const f
         lua_pushnumber(L, values[i]);
         lua_setfield(L, -2, names[i]);
     }
-    StateContext* ctx = StateContext::Of(L);
-    int ref = ctx ? ctx->ValueTypeClass(static_cast<int>(type)) : LUA_NOREF;
-    if (ref != LUA_NOREF) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-        lua_setmetatable(L, -2);
-    }
+    SetValueTypeClass(L, type);
 }
 
 float NumberField(lua_State* L, int pos, const char* name) {
@@ -57,53 +62,49 @@ void Expect(lua_State* L, int pos, ValueType type, const char* name) {
 
 // ---- Vec2 / Vec3 / Vec4 / Quat / Color --------------------------------------------------------
 
-// How each flat value type maps onto its Lua fields.
+// How a flat value type maps onto its Lua fields: the members M, in order, under the names in Fields.
+template <class T, const char* const* Fields, float T::*... M>
+struct FlatLayout {
+    static constexpr int n = sizeof...(M);
+    static constexpr ValueType type = ValueTypeOf<T>::value;
+    static constexpr const char* const* fields = Fields;
+    // Whether a value of value type number vt may be read as a T.
+    static bool Accepts(int vt) { return vt == static_cast<int>(type); }
+    static void To(const T& v, float* f) {
+        int i = 0;
+        ((f[i++] = v.*M), ...);
+    }
+    static T From(const float* f) {
+        T v;
+        int i = 0;
+        ((v.*M = f[i++]), ...);
+        return v;
+    }
+};
+
 template <class T>
 struct Layout;
 template <>
-struct Layout<Vec2> {
-    static constexpr int n = 2;
-    static constexpr ValueType type = ValueType::Vec2;
+struct Layout<Vec2> : FlatLayout<Vec2, kXYZW, &Vec2::x, &Vec2::y> {
     static constexpr const char* name = "Vec2";
-    static constexpr const char* const* fields = kXYZW;
-    static void To(const Vec2& v, float* f) { f[0] = v.x, f[1] = v.y; }
-    static Vec2 From(const float* f) { return {f[0], f[1]}; }
 };
 template <>
-struct Layout<Vec3> {
-    static constexpr int n = 3;
-    static constexpr ValueType type = ValueType::Vec3;
+struct Layout<Vec3> : FlatLayout<Vec3, kXYZW, &Vec3::x, &Vec3::y, &Vec3::z> {
     static constexpr const char* name = "Vec3";
-    static constexpr const char* const* fields = kXYZW;
-    static void To(const Vec3& v, float* f) { f[0] = v.x, f[1] = v.y, f[2] = v.z; }
-    static Vec3 From(const float* f) { return {f[0], f[1], f[2]}; }
+    // A Vec2 reads as a Vec3 with z = 0.
+    static bool Accepts(int vt) { return vt == static_cast<int>(type) || vt == static_cast<int>(ValueType::Vec2); }
 };
 template <>
-struct Layout<Vec4> {
-    static constexpr int n = 4;
-    static constexpr ValueType type = ValueType::Vec4;
+struct Layout<Vec4> : FlatLayout<Vec4, kXYZW, &Vec4::x, &Vec4::y, &Vec4::z, &Vec4::w> {
     static constexpr const char* name = "Vec4";
-    static constexpr const char* const* fields = kXYZW;
-    static void To(const Vec4& v, float* f) { f[0] = v.x, f[1] = v.y, f[2] = v.z, f[3] = v.w; }
-    static Vec4 From(const float* f) { return {f[0], f[1], f[2], f[3]}; }
 };
 template <>
-struct Layout<Quat> {
-    static constexpr int n = 4;
-    static constexpr ValueType type = ValueType::Quat;
+struct Layout<Quat> : FlatLayout<Quat, kXYZW, &Quat::x, &Quat::y, &Quat::z, &Quat::w> {
     static constexpr const char* name = "Quat";
-    static constexpr const char* const* fields = kXYZW;
-    static void To(const Quat& v, float* f) { f[0] = v.x, f[1] = v.y, f[2] = v.z, f[3] = v.w; }
-    static Quat From(const float* f) { return {f[0], f[1], f[2], f[3]}; }
 };
 template <>
-struct Layout<Color> {
-    static constexpr int n = 4;
-    static constexpr ValueType type = ValueType::Color;
+struct Layout<Color> : FlatLayout<Color, kRGBA, &Color::r, &Color::g, &Color::b, &Color::a> {
     static constexpr const char* name = "Color";
-    static constexpr const char* const* fields = kRGBA;
-    static void To(const Color& v, float* f) { f[0] = v.r, f[1] = v.g, f[2] = v.b, f[3] = v.a; }
-    static Color From(const float* f) { return {f[0], f[1], f[2], f[3]}; }
 };
 
 template <class T>
@@ -120,7 +121,7 @@ T ReadFlat(lua_State* L, int pos) {
 }
 template <class T>
 T CheckFlat(lua_State* L, int pos) {
-    Expect(L, pos, Layout<T>::type, Layout<T>::name);  // Vec3 checks its own way
+    if (!Layout<T>::Accepts(GetValueType(L, pos))) ThrowTypeError(L, pos, Layout<T>::name);
     return ReadFlat<T>(L, pos);
 }
 
@@ -130,6 +131,10 @@ T CheckFlat(lua_State* L, int pos) {
     template <>                                                                         \
     void DefaultPush<T>(lua_State * L, const T& v) {                                    \
         PushFlat(L, v);                                                                 \
+    }                                                                                   \
+    template <>                                                                         \
+    T DefaultCheck<T>(lua_State * L, int pos) {                                         \
+        return CheckFlat<T>(L, pos);                                                    \
     }                                                                                   \
     template <>                                                                         \
     T DefaultRead<T>(lua_State * L, int pos) {                                          \
@@ -142,34 +147,8 @@ LUART_FLAT_DEFAULTS(Quat)
 LUART_FLAT_DEFAULTS(Color)
 #undef LUART_FLAT_DEFAULTS
 
-template <>
-Vec2 DefaultCheck<Vec2>(lua_State* L, int pos) {
-    return CheckFlat<Vec2>(L, pos);
-}
-template <>
-Vec4 DefaultCheck<Vec4>(lua_State* L, int pos) {
-    return CheckFlat<Vec4>(L, pos);
-}
-template <>
-Quat DefaultCheck<Quat>(lua_State* L, int pos) {
-    return CheckFlat<Quat>(L, pos);
-}
-template <>
-Color DefaultCheck<Color>(lua_State* L, int pos) {
-    return CheckFlat<Color>(L, pos);
-}
-// A Vec3 check accepts a Vec2 (z = 0).
-template <>
-Vec3 DefaultCheck<Vec3>(lua_State* L, int pos) {
-    int vt = GetValueType(L, pos);
-    if (vt != static_cast<int>(ValueType::Vec3) && vt != static_cast<int>(ValueType::Vec2))
-        ThrowTypeError(L, pos, Layout<Vec3>::name);
-    return ReadFlat<Vec3>(L, pos);
-}
-
 Vec3 ToVec3Loose(lua_State* L, int pos) {
-    int vt = GetValueType(L, pos);
-    if (vt != static_cast<int>(ValueType::Vec3) && vt != static_cast<int>(ValueType::Vec2)) return {};
+    if (!Layout<Vec3>::Accepts(GetValueType(L, pos))) return {};
     return ReadFlat<Vec3>(L, pos);
 }
 
@@ -183,12 +162,7 @@ void DefaultPush<Bounds>(lua_State* L, const Bounds& b) {
     lua_insert(L, -3);
     lua_setfield(L, -3, "size");
     lua_setfield(L, -2, "center");
-    StateContext* ctx = StateContext::Of(L);
-    int ref = ctx ? ctx->ValueTypeClass(static_cast<int>(ValueType::Bounds)) : LUA_NOREF;
-    if (ref != LUA_NOREF) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-        lua_setmetatable(L, -2);
-    }
+    SetValueTypeClass(L, ValueType::Bounds);
 }
 template <>
 Bounds DefaultRead<Bounds>(lua_State* L, int pos) {
