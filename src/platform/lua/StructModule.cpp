@@ -86,6 +86,19 @@ bool Control(lua_State* L, char opt, const char** fmt, Header& h) {
 
 bool IsData(char opt) { return std::strchr("bBhHlLTiIfdxsc", opt) != nullptr; }
 
+// The next data option of the format (0 at its end), applying the header options before it;
+// its size goes to *size.
+char NextOption(lua_State* L, const char** fmt, Header& h, size_t* size) {
+    while (**fmt) {
+        char opt = *(*fmt)++;
+        if (Control(L, opt, fmt, h)) continue;
+        if (!IsData(opt)) luaL_error(L, "invalid format option '%c'", opt);
+        *size = OptSize(L, opt, fmt);
+        return opt;
+    }
+    return 0;
+}
+
 void PutInt(luaL_Buffer* b, uint64_t v, bool little, size_t size) {
     char buf[kMaxIntSize];
     for (size_t i = 0; i < size; ++i) {
@@ -115,18 +128,49 @@ void ToOrder(char* buf, size_t size, bool little) {
     }
 }
 
-void PutFloating(luaL_Buffer* b, const void* src, size_t size, bool little) {
-    char buf[8];
-    std::memcpy(buf, src, size);
-    ToOrder(buf, size, little);
-    luaL_addlstring(b, buf, size);
+template <class F>
+void PutFloating(luaL_Buffer* b, F v, bool little) {
+    char buf[sizeof(F)];
+    std::memcpy(buf, &v, sizeof buf);
+    ToOrder(buf, sizeof buf, little);
+    luaL_addlstring(b, buf, sizeof buf);
 }
 
-void GetFloating(void* dst, const char* p, size_t size, bool little) {
-    char buf[8];
-    std::memcpy(buf, p, size);
-    ToOrder(buf, size, little);
-    std::memcpy(dst, buf, size);
+template <class F>
+F GetFloating(const char* p, bool little) {
+    char buf[sizeof(F)];
+    std::memcpy(buf, p, sizeof buf);
+    ToOrder(buf, sizeof buf, little);
+    F v;
+    std::memcpy(&v, buf, sizeof buf);
+    return v;
+}
+
+bool IsSignedInt(char opt) { return opt == 'b' || opt == 'h' || opt == 'l' || opt == 'i'; }
+
+// Writes the number option `opt` (an integer kind, 'f' or 'd') of `size` bytes.
+void PutNumber(luaL_Buffer* b, char opt, lua_Number n, bool little, size_t size) {
+    switch (opt) {
+        case 'f': PutFloating(b, static_cast<float>(n), little); return;
+        case 'd': PutFloating(b, static_cast<double>(n), little); return;
+        default: {
+            uint64_t v = n < 0 ? static_cast<uint64_t>(static_cast<int64_t>(n))
+                               : (n >= 18446744073709551616.0 ? ~uint64_t{0} : static_cast<uint64_t>(n));
+            PutInt(b, v, little, size);
+        }
+    }
+}
+
+// Reads the number option `opt` (an integer kind, 'f' or 'd') of `size` bytes at p.
+lua_Number GetNumber(char opt, const char* p, bool little, size_t size) {
+    switch (opt) {
+        case 'f': return GetFloating<float>(p, little);
+        case 'd': return GetFloating<double>(p, little);
+        default: {
+            uint64_t v = GetInt(p, little, size, IsSignedInt(opt));
+            return IsSignedInt(opt) ? static_cast<lua_Number>(static_cast<int64_t>(v)) : static_cast<lua_Number>(v);
+        }
+    }
 }
 
 int Pack(lua_State* L) {
@@ -137,11 +181,8 @@ int Pack(lua_State* L) {
     luaL_Buffer b;
     lua_pushnil(L);  // keeps the buffer above the arguments
     luaL_buffinit(L, &b);
-    while (*fmt) {
-        char opt = *fmt++;
-        if (Control(L, opt, &fmt, h)) continue;
-        if (!IsData(opt)) luaL_error(L, "invalid format option '%c'", opt);
-        size_t size = OptSize(L, opt, &fmt);
+    size_t size = 0;
+    while (char opt = NextOption(L, &fmt, h, &size)) {
         size_t pad = ToAlign(total, h, opt, size);
         for (size_t i = 0; i < pad; ++i) luaL_addchar(&b, '\0');
         total += pad;
@@ -149,23 +190,10 @@ int Pack(lua_State* L) {
             case 'x':
                 luaL_addchar(&b, '\0');
                 break;
-            case 'b': case 'B': case 'h': case 'H': case 'l': case 'L': case 'T': case 'i': case 'I': {
-                lua_Number n = luaL_checknumber(L, arg++);
-                uint64_t v = n < 0 ? static_cast<uint64_t>(static_cast<int64_t>(n))
-                                   : (n >= 18446744073709551616.0 ? ~uint64_t{0} : static_cast<uint64_t>(n));
-                PutInt(&b, v, h.little, size);
+            case 'b': case 'B': case 'h': case 'H': case 'l': case 'L': case 'T': case 'i': case 'I':
+            case 'f': case 'd':
+                PutNumber(&b, opt, luaL_checknumber(L, arg++), h.little, size);
                 break;
-            }
-            case 'f': {
-                float f = static_cast<float>(luaL_checknumber(L, arg++));
-                PutFloating(&b, &f, sizeof f, h.little);
-                break;
-            }
-            case 'd': {
-                double d = luaL_checknumber(L, arg++);
-                PutFloating(&b, &d, sizeof d, h.little);
-                break;
-            }
             case 'c': case 's': {
                 size_t l;
                 const char* s = luaL_checklstring(L, arg++, &l);
@@ -198,43 +226,19 @@ int Unpack(lua_State* L) {
     Header h{NativeLittle(), 1};
     int n = 0;
     lua_settop(L, 2);
-    while (*fmt) {
-        char opt = *fmt++;
-        if (Control(L, opt, &fmt, h)) continue;
-        if (!IsData(opt)) luaL_error(L, "invalid format option '%c'", opt);
-        size_t size = OptSize(L, opt, &fmt);
+    size_t size = 0;
+    while (char opt = NextOption(L, &fmt, h, &size)) {
         pos += ToAlign(pos, h, opt, size);
         if (opt != 's' && (pos > ld || size > ld - pos)) luaL_argerror(L, 2, "data string too short");
         luaL_checkstack(L, 2, "too many results");
         switch (opt) {
             case 'x':
                 break;
-            case 'b': case 'h': case 'l': case 'i': {
-                auto v = static_cast<int64_t>(GetInt(data + pos, h.little, size, true));
-                lua_pushnumber(L, static_cast<lua_Number>(v));
+            case 'b': case 'B': case 'h': case 'H': case 'l': case 'L': case 'T': case 'i': case 'I':
+            case 'f': case 'd':
+                lua_pushnumber(L, GetNumber(opt, data + pos, h.little, size));
                 ++n;
                 break;
-            }
-            case 'B': case 'H': case 'L': case 'T': case 'I': {
-                uint64_t v = GetInt(data + pos, h.little, size, false);
-                lua_pushnumber(L, static_cast<lua_Number>(v));
-                ++n;
-                break;
-            }
-            case 'f': {
-                float f;
-                GetFloating(&f, data + pos, sizeof f, h.little);
-                lua_pushnumber(L, f);
-                ++n;
-                break;
-            }
-            case 'd': {
-                double d;
-                GetFloating(&d, data + pos, sizeof d, h.little);
-                lua_pushnumber(L, d);
-                ++n;
-                break;
-            }
             case 'c': {
                 if (size == 0) {
                     if (n == 0 || !lua_isnumber(L, -1)) luaL_error(L, "format 'c0' needs a previous size");
@@ -271,11 +275,8 @@ int Size(lua_State* L) {
     const char* fmt = luaL_checkstring(L, 1);
     Header h{NativeLittle(), 1};
     size_t pos = 0;
-    while (*fmt) {
-        char opt = *fmt++;
-        if (Control(L, opt, &fmt, h)) continue;
-        if (!IsData(opt)) luaL_error(L, "invalid format option '%c'", opt);
-        size_t size = OptSize(L, opt, &fmt);
+    size_t size = 0;
+    while (char opt = NextOption(L, &fmt, h, &size)) {
         pos += ToAlign(pos, h, opt, size);
         if (opt == 's') luaL_argerror(L, 1, "options 's' have no fixed size");
         if (opt == 'c' && size == 0) luaL_argerror(L, 1, "option 'c0' has no fixed size");
