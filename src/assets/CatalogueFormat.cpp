@@ -52,6 +52,27 @@ void TextList(std::string& sb, std::string_view key, const std::vector<std::stri
     sb += ']';
 }
 
+// The text members of the tree's head and the number members of an asset record (after its name
+// and path), in the order they are written.
+struct TreeText {
+    const char* key;
+    std::string AssetTreeData::*member;
+};
+constexpr TreeText kTreeTexts[] = {
+    {"preferredSub", &AssetTreeData::preferredSub},     {"defaultTexture", &AssetTreeData::defaultTexture},
+    {"defaultAvatar", &AssetTreeData::defaultAvatar},   {"loadingTexture", &AssetTreeData::loadingTexture},
+    {"mainFont", &AssetTreeData::mainFont},             {"commonShader", &AssetTreeData::commonShader},
+};
+struct MetaNumber {
+    const char* key;
+    int32_t AssetMeta::*member;
+};
+constexpr MetaNumber kMetaNumbers[] = {
+    {"size", &AssetMeta::size}, {"ver", &AssetMeta::ver},   {"crc", &AssetMeta::crc},
+    {"tag", &AssetMeta::tag},   {"sub", &AssetMeta::sub},   {"bundleSize", &AssetMeta::bundleSize},
+    {"mark", &AssetMeta::mark},
+};
+
 }  // namespace
 
 AssetTreeData CatalogueFormat::ParseTree(std::string_view json) {
@@ -60,12 +81,7 @@ AssetTreeData CatalogueFormat::ParseTree(std::string_view json) {
         throw corelib::InvalidDataException("asset tree: not of format " + std::to_string(TREE_FORMAT));
     AssetTreeData tree;
     tree.version = root.GetInt("version");
-    tree.preferredSub = root.GetString("preferredSub").value_or("");
-    tree.defaultTexture = root.GetString("defaultTexture").value_or("");
-    tree.defaultAvatar = root.GetString("defaultAvatar").value_or("");
-    tree.loadingTexture = root.GetString("loadingTexture").value_or("");
-    tree.mainFont = root.GetString("mainFont").value_or("");
-    tree.commonShader = root.GetString("commonShader").value_or("");
+    for (const TreeText& f : kTreeTexts) tree.*f.member = root.GetString(f.key).value_or("");
     tree.paths = Texts(root, "paths");
     tree.subs = Texts(root, "subs");
     const JsonTable* assets = TableOf(root.FindValue("assets"));
@@ -81,13 +97,7 @@ AssetTreeData CatalogueFormat::ParseTree(std::string_view json) {
             throw corelib::InvalidDataException("asset tree: record " + std::to_string(i) + " has no name");
         auto m = AssetMeta::Make(*name);
         m->path = e->FindValue("path") ? e->GetInt("path") : -1;
-        m->size = e->GetInt("size");
-        m->ver = e->GetInt("ver");
-        m->crc = e->GetInt("crc");
-        m->tag = e->GetInt("tag");
-        m->sub = e->GetInt("sub");
-        m->bundleSize = e->GetInt("bundleSize");
-        m->mark = e->GetInt("mark");
+        for (const MetaNumber& f : kMetaNumbers) (*m).*f.member = e->GetInt(f.key);
         tree.assets.push_back(std::move(m));
     }
     return tree;
@@ -97,12 +107,7 @@ std::string CatalogueFormat::WriteTree(const AssetTreeData& tree) {
     std::string sb = "{";
     Member(sb, "format", TREE_FORMAT, true);
     Member(sb, "version", tree.version);
-    Member(sb, "preferredSub", tree.preferredSub);
-    Member(sb, "defaultTexture", tree.defaultTexture);
-    Member(sb, "defaultAvatar", tree.defaultAvatar);
-    Member(sb, "loadingTexture", tree.loadingTexture);
-    Member(sb, "mainFont", tree.mainFont);
-    Member(sb, "commonShader", tree.commonShader);
+    for (const TreeText& f : kTreeTexts) Member(sb, f.key, tree.*f.member);
     TextList(sb, "paths", tree.paths);
     TextList(sb, "subs", tree.subs);
     Member(sb, "count", static_cast<int32_t>(tree.assets.size()));
@@ -113,13 +118,7 @@ std::string CatalogueFormat::WriteTree(const AssetTreeData& tree) {
         sb += "\n{";
         Member(sb, "name", m.name, true);
         Member(sb, "path", m.path);
-        Member(sb, "size", m.size);
-        Member(sb, "ver", m.ver);
-        Member(sb, "crc", m.crc);
-        Member(sb, "tag", m.tag);
-        Member(sb, "sub", m.sub);
-        Member(sb, "bundleSize", m.bundleSize);
-        Member(sb, "mark", m.mark);
+        for (const MetaNumber& f : kMetaNumbers) Member(sb, f.key, m.*f.member);
         sb += '}';
     }
     sb += "]}\n";
