@@ -8,6 +8,7 @@
 
 #include "platform/lua/LuaState.h"
 #include "platform/lua/ScriptLoader.h"
+#include "support/LuaTestSupport.h"
 
 namespace luatest {
 
@@ -53,29 +54,10 @@ protected:
     void Run(const std::string& chunk) { state->DoString(chunk, "test"); }
 
     // Runs `chunk` protected and returns its error text ("" when it succeeds).
-    std::string ErrorOf(const std::string& chunk) {
-        try {
-            Run(chunk);
-        } catch (const luart::LuaException& e) {
-            return e.Message();
-        }
-        return "";
-    }
+    std::string ErrorOf(const std::string& chunk) { return testsupport::LuaErrorOf([&] { Run(chunk); }); }
 
-    std::string GlobalString(const char* name) {
-        lua_getglobal(L, name);
-        size_t len = 0;
-        const char* s = lua_tolstring(L, -1, &len);
-        std::string out = s ? std::string(s, len) : "<nil>";
-        lua_pop(L, 1);
-        return out;
-    }
-    double GlobalNumber(const char* name) {
-        lua_getglobal(L, name);
-        double v = lua_tonumber(L, -1);
-        lua_pop(L, 1);
-        return v;
-    }
+    std::string GlobalString(const char* name) { return testsupport::GlobalString(L, name); }
+    double GlobalNumber(const char* name) { return testsupport::GlobalNumber(L, name); }
     bool GlobalBool(const char* name) {
         lua_getglobal(L, name);
         bool v = lua_toboolean(L, -1) != 0;

@@ -18,6 +18,7 @@
 #include "platform/lua/Log.h"
 #include "platform/lua/LuaState.h"
 #include "platform/lua/ScriptLoader.h"
+#include "support/LuaTestSupport.h"
 
 namespace vask::test {
 
@@ -53,14 +54,7 @@ protected:
 
     void Run(const std::string& chunk) { state->DoString(chunk, "test"); }
     // The error text of a chunk ("" when it runs).
-    std::string ErrorOf(const std::string& chunk) {
-        try {
-            Run(chunk);
-        } catch (const luart::LuaException& e) {
-            return e.Message();
-        }
-        return "";
-    }
+    std::string ErrorOf(const std::string& chunk) { return testsupport::LuaErrorOf([&] { Run(chunk); }); }
     // The values an expression gives, as tostring() texts joined by "|" ("" for none).
     std::string Eval(const std::string& expr) {
         Run("__out = __join(" + expr + ")");
@@ -71,20 +65,8 @@ protected:
         Run("__n = select('#', " + expr + ")");
         return static_cast<int>(Number("__n"));
     }
-    std::string Global(const char* name) {
-        lua_getglobal(L, name);
-        size_t len = 0;
-        const char* s = lua_tolstring(L, -1, &len);
-        std::string out = s ? std::string(s, len) : "<nil>";
-        lua_pop(L, 1);
-        return out;
-    }
-    double Number(const char* name) {
-        lua_getglobal(L, name);
-        double v = lua_tonumber(L, -1);
-        lua_pop(L, 1);
-        return v;
-    }
+    std::string Global(const char* name) { return testsupport::GlobalString(L, name); }
+    double Number(const char* name) { return testsupport::GlobalNumber(L, name); }
 
     std::unique_ptr<torvex::Player> player;
     std::unique_ptr<luart::LuaState> state;

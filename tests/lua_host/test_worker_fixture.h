@@ -27,6 +27,7 @@
 #include "platform/lua/LuaException.h"
 #include "platform/lua/LuaState.h"
 #include "platform/lua/ScriptLoader.h"
+#include "support/LuaTestSupport.h"
 
 namespace vask::test {
 
@@ -145,14 +146,7 @@ protected:
         MainStateGate::Guard gate;
         state->DoString(chunk, "test");
     }
-    std::string ErrorOf(const std::string& chunk) {
-        try {
-            Run(chunk);
-        } catch (const luart::LuaException& e) {
-            return e.Message();
-        }
-        return "";
-    }
+    std::string ErrorOf(const std::string& chunk) { return testsupport::LuaErrorOf([&] { Run(chunk); }); }
     // tostring(expr) in the main state.
     std::string Eval(const std::string& expr) {
         MainStateGate::Guard gate;
