@@ -3,9 +3,15 @@
 
 #include "BindingsFixture.h"
 #include "assets/AssetMeta.h"
+#include "assets/AssetPreset.h"
+#include "assets/EngineObjectHelpers.h"
 #include "assets/CatalogueFormat.h"
 #include "assets/PackTexture.h"
 #include "core/ProgressHub.h"
+#include "platform/engine/assets/AudioClip.h"
+#include "platform/engine/assets/Material.h"
+#include "platform/engine/assets/Shader.h"
+#include "platform/engine/assets/Texture.h"
 #include "platform/lua/LuaException.h"
 
 namespace vask::test {
@@ -51,6 +57,65 @@ TEST_F(BindingsTest, AssetManagerLoads) {
     AssetManager::InitCatalogue();
     RunScript("asset_loads.lua");
     EXPECT_TRUE(AssetManager::onReleaseAsset.Empty()) << "the removed Lua functions are gone";
+}
+// The engine-object helpers over objects loaded from storage and made at run time, and a
+// downloaded bundle's two files.
+TEST_F(BindingsTest, AssetManagerHelpers) {
+    using torvex::Ref;
+    torvex::Shader::Register(EngineObjectHelpers::PACKED_SHADER);
+    Ref<torvex::Texture2D> stored, mainTex;
+    Ref<torvex::Material> material;
+    Ref<torvex::SceneObject> tpl;
+    {
+        torvex::StorageLoadScope scope;
+        stored = torvex::Texture2D::Create(4, 4);
+        mainTex = torvex::Texture2D::Create(2, 2);
+        material = torvex::Material::Create(torvex::Shader::Register("test/helpers"));
+        tpl = torvex::SceneObject::CreateTemplate("tpl");
+    }
+    material->SetMainTexture(Ref<torvex::Texture>(mainTex));
+    AssetManager::InitCatalogue();
+    auto clip = torvex::AudioClip::Create("clip", 10000, 1, 4000);
+    lua_State* L = state_->L();
+    auto global = [L](const char* name, torvex::Object* obj) {
+        luart::PushObject(L, obj, typeid(torvex::Object));
+        lua_setglobal(L, name);
+    };
+    global("storedTexture", stored.Get());
+    global("storedMainTex", mainTex.Get());
+    global("storedMaterial", material.Get());
+    global("storedTemplate", tpl.Get());
+    global("clip", clip.Get());
+    lua_pushnumber(L, static_cast<int>(torvex::TextureFormat::RGBA32));
+    lua_setglobal(L, "RGBA32");
+    const fs::path res(AssetManager::resPath());
+    const fs::path bundle = res / (std::string("dat_down") + AssetPreset::BUNDLE_EXTENSION);
+    const fs::path record = res / (std::string("dat_down") + AssetPreset::BUNDLE_DL_EXTENSION);
+    const fs::path other = res / (std::string("dat_keep") + AssetPreset::BUNDLE_EXTENSION);
+    for (const fs::path& p : {bundle, record, other}) WriteFile(p, "bytes");
+    lua_pushstring(L, "dat_down");
+    lua_setglobal(L, "downloaded");
+
+    RunScript("asset_helpers.lua");
+
+    EXPECT_FALSE(fs::exists(bundle));
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_TRUE(fs::exists(other)) << "only the named bundle is deleted";
+    lua_getglobal(L, "filled");
+    auto* filled = luart::ToObjectAs<torvex::Texture2D>(L, -1);
+    lua_pop(L, 1);
+    ASSERT_NE(filled, nullptr);
+    EXPECT_EQ(filled->width(), 2);
+    EXPECT_EQ(filled->height(), 3);
+    EXPECT_EQ(filled->GetPixel(1, 2), torvex::Rgba8(torvex::Color(1, 0, 0, 1)));
+    lua_getglobal(L, "packedMaterial");
+    auto* packed = luart::ToObjectAs<torvex::Material>(L, -1);
+    lua_pop(L, 1);
+    ASSERT_NE(packed, nullptr);
+    EXPECT_EQ(packed->shader()->name(), EngineObjectHelpers::PACKED_SHADER);
+    auto* sheet = dynamic_cast<torvex::Texture2D*>(packed->mainTexture().Get());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->isReadable());
 }
 TEST_F(BindingsTest, Loaders) {
     for (const char* name : {"dat_hello", "dat_later", "dat_third"})

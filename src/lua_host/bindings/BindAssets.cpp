@@ -1,13 +1,15 @@
 // AssetMetaTag, AssetMeta, Asset and AssetManager, and the Lua side of multicast events.
 // Internal to the asset system and not offered here: AssetManager's LoadAssetTree, NotInit,
 // InternalSetAssetMeta, GetInPath(int32), the subDirIndex setter, CreateAsset,
-// GetAvailableAssets, the generic Load<T>, the per-frame step and the pause notice; Asset's Loading, Done, DoDispose,
+// GetAvailableAssets, the generic Load<T>, the per-frame step and the pause notice, the generic
+// UnLoadTextures and UnLoadObjects, and the size estimates other than GetResSize; Asset's Loading, Done, DoDispose,
 // ResetExpiredTime, the path functions, IsAsync, OnLoad, CheckBundle and the partial-download
 // record functions.
 
 #include "assets/Asset.h"
 #include "assets/AssetManager.h"
 #include "assets/AssetMeta.h"
+#include "assets/EngineObjectHelpers.h"
 #include "lua_host/bindings/BindGroups.h"
 #include "lua_host/bindings/BindSupport.h"
 #include "platform/engine/assets/AssetBundle.h"
@@ -486,15 +488,10 @@ VASK_LUA_FN(AmGetLoadingProgressNow) {
     lua_pushnumber(L, AssetManager::loadingProgress());
     return 1;
 }
-// The assets of a native array or a Lua table 1..n; false for anything else.
-bool AssetsArg(lua_State* L, int pos, std::vector<AssetPtr>& out) {
-    auto item = [&](int at) {
-        auto asset = std::dynamic_pointer_cast<Asset>(luart::ToSharedObject(L, at));
-        const bool ok = asset || lua_isnil(L, at);
-        if (ok) out.push_back(std::move(asset));
-        lua_pop(L, 1);
-        return ok;
-    };
+// Calls item(index) with each item of a Lua table 1..n or a native array pushed on top (item
+// pops it); false when the value is neither or an item gives false.
+template <class Item>
+bool ForEachItem(lua_State* L, int pos, Item&& item) {
     if (lua_istable(L, pos)) {
         const int len = static_cast<int>(lua_objlen(L, pos));
         for (int i = 1; i <= len; ++i) {
@@ -510,6 +507,16 @@ bool AssetsArg(lua_State* L, int pos, std::vector<AssetPtr>& out) {
         if (!item(lua_gettop(L))) return false;
     }
     return true;
+}
+// The assets of a native array or a Lua table 1..n; false for anything else.
+bool AssetsArg(lua_State* L, int pos, std::vector<AssetPtr>& out) {
+    return ForEachItem(L, pos, [&](int at) {
+        auto asset = std::dynamic_pointer_cast<Asset>(luart::ToSharedObject(L, at));
+        const bool ok = asset || lua_isnil(L, at);
+        if (ok) out.push_back(std::move(asset));
+        lua_pop(L, 1);
+        return ok;
+    });
 }
 // GetLoadingProgress(total) -> progress / GetLoadingProgress(assets) -> done, pro (pro is an
 // out parameter)
@@ -615,6 +622,117 @@ int DataLoad(lua_State* L) {
 template <AssetManager::Bytes (*Fn)(const std::string&, bool)>
 void RegDataLoad(luart::LuaState& state, const char* name) {
     state.RegFunction(name, luart::Protect<&DataLoad<Fn>>);
+}
+
+// ---- engine-object helpers ------------------------------------------------------------------
+
+using Helpers = EngineObjectHelpers;
+
+// The engine object of kind T at pos: nil and a destroyed object give null; false for anything
+// else.
+template <class T>
+bool EngineArg(lua_State* L, int pos, T*& out) {
+    out = nullptr;
+    if (lua_isnil(L, pos)) return true;
+    corelib::Object* obj = luart::ToObject(L, pos);
+    if (!obj) return luart::ObjectTranslator::ClassAt(L, pos) != nullptr;
+    out = dynamic_cast<T*>(obj);
+    return out != nullptr;
+}
+// The engine objects of kind T in a Lua table 1..n or a native array; false for anything else.
+template <class T>
+bool EngineListArg(lua_State* L, int pos, std::vector<torvex::Ref<T>>& out) {
+    return ForEachItem(L, pos, [&](int at) {
+        T* obj = nullptr;
+        const bool ok = EngineArg(L, at, obj);
+        if (ok) out.emplace_back(obj);
+        lua_pop(L, 1);
+        return ok;
+    });
+}
+// As EngineListArg; nil raises, a value of another kind is an argument error of the method.
+template <class T>
+std::vector<torvex::Ref<T>> RequiredList(lua_State* L, int pos, const char* what, const char* method) {
+    if (lua_isnil(L, pos)) throw corelib::ArgumentNullException(what);
+    std::vector<torvex::Ref<T>> list;
+    if (!EngineListArg(L, pos, list)) luart::ThrowArgError(L, method);
+    return list;
+}
+
+// X(object) / X(array of objects): nil gives nothing.
+template <class T, void (*One)(const torvex::Ref<T>&), void (*Many)(const std::vector<torvex::Ref<T>>*)>
+int UnloadForms(lua_State* L, const char* method) {
+    if (lua_gettop(L) != 1) luart::ThrowArgError(L, method);
+    T* one = nullptr;
+    std::vector<torvex::Ref<T>> many;
+    if (EngineArg(L, 1, one)) One(torvex::Ref<T>(one));
+    else if (EngineListArg(L, 1, many)) Many(&many);
+    else luart::ThrowArgError(L, method);
+    return 0;
+}
+VASK_LUA_FN(AmUnLoadTexture) {
+    return UnloadForms<torvex::Texture, &Helpers::UnLoadTexture, &Helpers::UnLoadTexture>(
+        L, "AssetManager.UnLoadTexture");
+}
+VASK_LUA_FN(AmUnLoadMaterial) {
+    return UnloadForms<torvex::Material, &Helpers::UnLoadMaterial, &Helpers::UnLoadMaterial>(
+        L, "AssetManager.UnLoadMaterial");
+}
+VASK_LUA_FN(AmUnLoadObject) {
+    return UnloadForms<torvex::Object, &Helpers::UnLoadObject, &Helpers::UnLoadObject>(L,
+                                                                                      "AssetManager.UnLoadObject");
+}
+VASK_LUA_FN(AmUnLoadMaterials) {
+    luart::CheckArgsCount(L, 1);
+    Helpers::UnLoadMaterials(
+        RequiredList<torvex::Material>(L, 1, "materials", "AssetManager.UnLoadMaterials"));
+    return 0;
+}
+VASK_LUA_FN(AmDeleteLocalAsset) {
+    luart::CheckArgsCount(L, 1);
+    Helpers::DeleteLocalAsset(Text(L, 1, "name"));
+    return 0;
+}
+// CreatTexture(width, height, format) / CreatTexture(width, height, color, format, apply)
+VASK_LUA_FN(AmCreatTexture) {
+    using torvex::TextureFormat;
+    const int n = lua_gettop(L);
+    if (n == 3 && luart::MatchArgs<int32_t, int32_t, TextureFormat>(L, 1)) {
+        PushEngine(L, Helpers::CreatTexture(luart::CheckInt32(L, 1), luart::CheckInt32(L, 2),
+                                            luart::CheckEnum<TextureFormat>(L, 3)));
+    } else if (n == 5 && luart::MatchArgs<int32_t, int32_t, torvex::Color, TextureFormat, bool>(L, 1)) {
+        PushEngine(L, Helpers::CreatTexture(luart::CheckInt32(L, 1), luart::CheckInt32(L, 2),
+                                            luart::CheckValue<torvex::Color>(L, 3),
+                                            luart::CheckEnum<TextureFormat>(L, 4), luart::CheckBoolean(L, 5)));
+    } else {
+        luart::ThrowArgError(L, "AssetManager.CreatTexture");
+    }
+    return 1;
+}
+// PackTextures(textures, unloadTexs, padding, maxSize) -> rects, material (the material is an
+// out parameter)
+VASK_LUA_FN(AmPackTextures) {
+    constexpr const char* kMethod = "AssetManager.PackTextures";
+    luart::CheckArgsCount(L, 4);
+    if (!luart::MatchArgs<bool, int32_t, int32_t>(L, 2)) luart::ThrowArgError(L, kMethod);
+    const auto textures = RequiredList<torvex::Texture2D>(L, 1, "textures", kMethod);
+    torvex::Ref<torvex::Material> material;
+    const auto rects = Helpers::PackTextures(textures, material, luart::CheckBoolean(L, 2), luart::CheckInt32(L, 3),
+                                             luart::CheckInt32(L, 4));
+    luart::PushList(L, rects);
+    PushEngine(L, material);
+    return 2;
+}
+VASK_LUA_FN(AmGetResSize) {
+    luart::CheckArgsCount(L, 1);
+    torvex::Object* obj = nullptr;
+    if (!EngineArg(L, 1, obj)) luart::ThrowArgError(L, "AssetManager.GetResSize");
+    lua_pushnumber(L, Helpers::GetResSize(obj));
+    return 1;
+}
+VASK_LUA_FN(AmGetGarbageDump) {
+    luart::PushObject(L, Helpers::garbageDump(), typeid(torvex::Transform));
+    return 1;
 }
 
 // ---- events ---------------------------------------------------------------------------------
@@ -841,6 +959,15 @@ void BindAssets(luart::LuaState& state) {
     RegDataLoad<&AssetManager::LoadData>(state, "LoadData");
     RegDataLoad<&AssetManager::LoadExtData>(state, "LoadExtData");
     RegDataLoad<&AssetManager::LoadInData>(state, "LoadInData");
+    state.RegFunction("UnLoadTexture", AmUnLoadTexture);
+    state.RegFunction("UnLoadMaterial", AmUnLoadMaterial);
+    state.RegFunction("UnLoadMaterials", AmUnLoadMaterials);
+    state.RegFunction("UnLoadObject", AmUnLoadObject);
+    state.RegFunction("DeleteLocalAsset", AmDeleteLocalAsset);
+    state.RegFunction("CreatTexture", AmCreatTexture);
+    state.RegFunction("PackTextures", AmPackTextures);
+    state.RegFunction("GetResSize", AmGetResSize);
+    state.RegVar("garbageDump", AmGetGarbageDump, nullptr);
     state.EndClass();
 }
 

@@ -25,3 +25,9 @@ eq(a.IsAsync, nil, "Asset.IsAsync")
 eq(a.CheckBundle, nil, "Asset.CheckBundle")
 -- the localisation table has no generated binding
 eq(L, nil, "L")
+-- the generic unload forms and the size estimates other than GetResSize
+eq(AssetManager.UnLoadTextures, nil, "AssetManager.UnLoadTextures")
+eq(AssetManager.UnLoadObjects, nil, "AssetManager.UnLoadObjects")
+eq(AssetManager.GetTextureSize, nil, "AssetManager.GetTextureSize")
+eq(AssetManager.GetAudioClipSize, nil, "AssetManager.GetAudioClipSize")
+eq(AssetManager.GetMeshSize, nil, "AssetManager.GetMeshSize")
