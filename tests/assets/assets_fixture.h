@@ -29,6 +29,7 @@
 #include "platform/engine/assets/BundleFile.h"
 #include "platform/engine/assets/TextAsset.h"
 #include "platform/engine/web/WebRequest.h"
+#include "support/PlayerFolders.h"
 
 namespace assets_test {
 
@@ -85,17 +86,9 @@ protected:
         clock_ = std::make_shared<corelib::FakeClock>();
         previousClock_ = corelib::Clock::Install(clock_);
         player_ = std::make_unique<torvex::Player>();
-        static std::atomic<int> serial{0};
-        root_ = fs::temp_directory_path() /
-                ("vask_assets_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        torvex::Application::SetPersistentDataPath((root_ / "persistent").string());
-        torvex::Application::SetTemporaryCachePath((root_ / "cache").string());
-        torvex::Application::SetPackagedFilesPath((root_ / "packaged").string());
+        root_ = testsupport::MakeTempRoot("vask_assets_");
+        testsupport::PointPlayerFoldersAt(root_);
         torvex::Application::SetInternetReachability(torvex::NetworkReachability::ViaLocalAreaNetwork);
-        fs::create_directories(root_ / "packaged");
-        torvex::BuiltinResources::SetRoot((root_ / "Resources").string());
         device::AndroidTool::Install();
         vask::ENV::Reset();
         vask::ENV::SetStreamAssetPath(std::nullopt);

@@ -29,6 +29,7 @@
 #include "platform/engine/assets/AssetBundle.h"
 #include "platform/engine/assets/BuiltinResources.h"
 #include "platform/lua/LuaState.h"
+#include "support/PlayerFolders.h"
 
 namespace vask::test {
 
@@ -64,16 +65,8 @@ protected:
         clock_ = std::make_shared<corelib::FakeClock>();
         previousClock_ = corelib::Clock::Install(clock_);
         player_ = std::make_unique<torvex::Player>();
-        static std::atomic<int> serial{0};
-        root_ = fs::temp_directory_path() /
-                ("vask_lua_bindings_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        torvex::Application::SetPersistentDataPath((root_ / "persistent").string());
-        torvex::Application::SetTemporaryCachePath((root_ / "cache").string());
-        torvex::Application::SetPackagedFilesPath((root_ / "packaged").string());
-        fs::create_directories(root_ / "packaged");
-        torvex::BuiltinResources::SetRoot((root_ / "Resources").string());
+        root_ = testsupport::MakeTempRoot("vask_lua_bindings_");
+        testsupport::PointPlayerFoldersAt(root_);
         torvex::PreferenceStore::Unload();
         device::AndroidTool::Install();
         ENV::Reset();

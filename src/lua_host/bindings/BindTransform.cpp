@@ -310,28 +310,23 @@ VASK_LUA_FN(RtGetWorldCorners) { return CornersBody<&RectTransform::GetWorldCorn
 
 // ---- RectTransformUtility -------------------------------------------------------------------
 
-// (rect, screenPoint, camera) -> hit, local   (the local point is an out parameter)
-VASK_LUA_FN(RtuScreenPointToLocalPointInRectangle) {
+// (rect, screenPoint, camera) -> hit, point   (the point is an out parameter of `convert`)
+template <typename Point, typename Convert>
+int ScreenPointBody(lua_State* L, Convert convert) {
     luart::CheckArgsCount(L, 3);
     RectTransform* rect = luart::CheckObject<RectTransform>(L, 1);
     if (!rect) throw corelib::ArgumentNullException("rect");
-    Vec2 local;
-    const bool hit = torvex::ScreenPointToLocalPointInRectangle(*rect, luart::CheckValue<Vec2>(L, 2),
-                                                                luart::CheckObject<torvex::Component>(L, 3), local);
+    Point point;
+    const bool hit = convert(*rect, luart::CheckValue<Vec2>(L, 2), luart::CheckObject<torvex::Component>(L, 3), point);
     luart::Push(L, hit);
-    luart::Push(L, local);
+    luart::Push(L, point);
     return 2;
 }
+VASK_LUA_FN(RtuScreenPointToLocalPointInRectangle) {
+    return ScreenPointBody<Vec2>(L, &torvex::ScreenPointToLocalPointInRectangle);
+}
 VASK_LUA_FN(RtuScreenPointToWorldPointInRectangle) {
-    luart::CheckArgsCount(L, 3);
-    RectTransform* rect = luart::CheckObject<RectTransform>(L, 1);
-    if (!rect) throw corelib::ArgumentNullException("rect");
-    Vec3 world;
-    const bool hit = torvex::ScreenPointToWorldPointInRectangle(*rect, luart::CheckValue<Vec2>(L, 2),
-                                                                luart::CheckObject<torvex::Component>(L, 3), world);
-    luart::Push(L, hit);
-    luart::Push(L, world);
-    return 2;
+    return ScreenPointBody<Vec3>(L, &torvex::ScreenPointToWorldPointInRectangle);
 }
 // (rect, screenPoint) / (rect, screenPoint, camera)
 VASK_LUA_FN(RtuRectangleContainsScreenPoint) {
