@@ -24,42 +24,28 @@ bool IsSpace(lua_State* L, int pos) {
     return e && e->Info() && e->Info()->type == typeid(Space);
 }
 
-// A read-write variable of a value type: getter and setter over member functions.
+// A variable of a value type over member functions: the getter, and the setter (none when
+// Set is nullptr; RegRO registers only the getter).
+template <class T, class V, auto Get, auto Set>
+struct AccessorVar {
+    static inline const char* name = "";
+    static int GetBody(lua_State* L) {
+        luart::Push(L, (Self<T>(L, name).*Get)());
+        return 1;
+    }
+    static int SetBody(lua_State* L) {
+        T& self = Self<T>(L, name);
+        (self.*Set)(luart::CheckValue<V>(L, SetterValue(L)));
+        return 0;
+    }
+};
+// Read-write, the setter taking the value by reference or by value; read-only.
 template <class T, class V, V (T::*Get)() const, void (T::*Set)(const V&)>
-struct ValueVar {
-    static inline const char* name = "";
-    static int GetBody(lua_State* L) {
-        luart::Push(L, (Self<T>(L, name).*Get)());
-        return 1;
-    }
-    static int SetBody(lua_State* L) {
-        T& self = Self<T>(L, name);
-        (self.*Set)(luart::CheckValue<V>(L, SetterValue(L)));
-        return 0;
-    }
-};
-// The same for setters taking the value by value.
+using ValueVar = AccessorVar<T, V, Get, Set>;
 template <class T, class V, V (T::*Get)() const, void (T::*Set)(V)>
-struct ValueVarByValue {
-    static inline const char* name = "";
-    static int GetBody(lua_State* L) {
-        luart::Push(L, (Self<T>(L, name).*Get)());
-        return 1;
-    }
-    static int SetBody(lua_State* L) {
-        T& self = Self<T>(L, name);
-        (self.*Set)(luart::CheckValue<V>(L, SetterValue(L)));
-        return 0;
-    }
-};
+using ValueVarByValue = AccessorVar<T, V, Get, Set>;
 template <class T, class V, V (T::*Get)() const>
-struct ReadVar {
-    static inline const char* name = "";
-    static int GetBody(lua_State* L) {
-        luart::Push(L, (Self<T>(L, name).*Get)());
-        return 1;
-    }
-};
+using ReadVar = AccessorVar<T, V, Get, nullptr>;
 
 template <class Var>
 void RegRW(luart::LuaState& state, const char* name) {
