@@ -69,14 +69,20 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* out) 
     return size * count;
 }
 
-// Baseline: one easy transfer of the whole file, the handle (and its connection) reused.
-void BM_CurlEasyWhole(benchmark::State& state) {
-    auto& server = Server();
-    std::vector<std::uint8_t> out;
+// An easy handle that appends what it receives to `out` (reserved for one whole file).
+CURL* OpenCollecting(std::vector<std::uint8_t>& out) {
     out.reserve(kFileSize);
     CURL* easy = curl_easy_init();
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Collect);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &out);
+    return easy;
+}
+
+// Baseline: one easy transfer of the whole file, the handle (and its connection) reused.
+void BM_CurlEasyWhole(benchmark::State& state) {
+    auto& server = Server();
+    std::vector<std::uint8_t> out;
+    CURL* easy = OpenCollecting(out);
     std::uint64_t query = 0;
     for (auto _ : state) {
         out.clear();
@@ -96,10 +102,7 @@ void BM_CurlEasyWhole(benchmark::State& state) {
 void BM_CurlEasyRanged(benchmark::State& state) {
     auto& server = Server();
     std::vector<std::uint8_t> out;
-    out.reserve(kFileSize);
-    CURL* easy = curl_easy_init();
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Collect);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &out);
+    CURL* easy = OpenCollecting(out);
     std::uint64_t query = 0;
     for (auto _ : state) {
         out.clear();
