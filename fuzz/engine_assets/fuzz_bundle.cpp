@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/corelib/Exceptions.h"
+#include "platform/engine/Crc32.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/assets/AssetBundle.h"
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> file = {'T', 'V', 'X', 'B', 1, 0, 0, 0};
     std::uint64_t n = body.size();
     for (int i = 0; i < 8; ++i) file.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
-    std::uint32_t crc = torvex::BundleFile::Crc32(body);
+    std::uint32_t crc = torvex::Crc32(body);
     for (int i = 0; i < 4; ++i) file.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
     file.insert(file.end(), body.begin(), body.end());
     OpenAndLoadAll(file);

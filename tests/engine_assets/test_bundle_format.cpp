@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/corelib/Exceptions.h"
+#include "platform/engine/Crc32.h"
 #include "platform/engine/assets/BundleFile.h"
 
 using namespace torvex;
@@ -110,6 +111,6 @@ TEST(BundleFormat, DuplicateNameAndKindIsRefused) {
 
 TEST(BundleFormat, Crc32MatchesTheStandardCheckValue) {
     const std::string s = "123456789";
-    EXPECT_EQ(BundleFile::Crc32(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size())),
+    EXPECT_EQ(torvex::Crc32(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size())),
               0xCBF43926u);
 }

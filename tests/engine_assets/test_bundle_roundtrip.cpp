@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include "platform/corelib/Exceptions.h"
+#include "platform/engine/Crc32.h"
 #include "platform/engine/assets/AssetBundle.h"
 #include "platform/engine/assets/AssetCodec.h"
 #include "platform/engine/assets/BundleBuilder.h"
@@ -73,7 +74,7 @@ TEST_F(BundleTest, ToolWritesTheTrailerAndSkipsUnknownFiles) {
     auto plain = dir / "plain.torvex3d";
     ASSERT_EQ(RunTool(Quote(DataDir() + "/bundle_src") + " " + Quote(plain) + " --trailer 1"), 0);
     auto pb = ReadAll(plain);
-    std::uint32_t crc = BundleFile::Crc32(std::span<const std::uint8_t>(pb.data(), pb.size() - 8));
+    std::uint32_t crc = torvex::Crc32(std::span<const std::uint8_t>(pb.data(), pb.size() - 8));
     EXPECT_EQ(std::memcmp(&crc, pb.data() + pb.size() - 4, 4), 0);
     EXPECT_NE(RunTool(Quote(dir / "missing") + " " + Quote(dir / "x")), 0);
     EXPECT_NE(RunTool(""), 0);

@@ -20,8 +20,6 @@
 
 #include "platform/engine/PreferenceStore.h"
 
-#include <zlib.h>
-
 #include <bit>
 #include <cstring>
 #include <filesystem>
@@ -33,6 +31,7 @@
 
 #include "platform/corelib/Exceptions.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Crc32.h"
 #include "platform/engine/Log.h"
 
 namespace torvex {
@@ -67,8 +66,7 @@ uint32_t GetU32(const unsigned char* p) {
 }
 
 uint32_t Crc(const std::string& bytes, size_t n) {
-    return static_cast<uint32_t>(
-        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(n)));
+    return Crc32(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), n));
 }
 
 std::string Encode(const std::map<std::string, PrefValue, std::less<>>& values) {

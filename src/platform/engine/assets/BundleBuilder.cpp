@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/corelib/Exceptions.h"
+#include "platform/engine/Crc32.h"
 #include "platform/engine/assets/AssetCodec.h"
 
 namespace torvex {
@@ -39,7 +40,7 @@ BundleContents BundleBuilder::FromFolder(const fs::path& folder, std::string bun
 std::vector<std::uint8_t> BundleBuilder::Build(const BundleContents& contents, const std::optional<BundleTrailer>& trailer) {
     std::vector<std::uint8_t> bytes = BundleFile::Write(contents);
     if (trailer) {
-        std::int32_t crc = trailer->checksum ? *trailer->checksum : static_cast<std::int32_t>(BundleFile::Crc32(bytes));
+        std::int32_t crc = trailer->checksum ? *trailer->checksum : static_cast<std::int32_t>(Crc32(bytes));
         BundleFile::AppendTrailer(bytes, trailer->version, crc);
     }
     return bytes;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/corelib/Exceptions.h"
+#include "platform/engine/Crc32.h"
 #include "platform/engine/assets/ByteReader.h"
 #include "platform/engine/assets/ByteWriter.h"
 
@@ -34,22 +35,6 @@ std::string_view AssetKindName(AssetKind kind) noexcept {
 std::optional<AssetKind> AssetKindFromByte(std::uint8_t b) noexcept {
     if (b >= 1 && b <= static_cast<std::uint8_t>(AssetKind::Shader)) return static_cast<AssetKind>(b);
     return std::nullopt;
-}
-
-// CRC-32 (IEEE 802.3, reflected, as zlib computes it).
-std::uint32_t BundleFile::Crc32(std::span<const std::uint8_t> b) {
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::uint8_t c : b) crc = table[(crc ^ c) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
 }
 
 namespace {

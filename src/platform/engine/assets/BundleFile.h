@@ -42,8 +42,6 @@ public:
     // True when the bytes start with the bundle signature.
     static bool LooksLikeBundle(std::span<const std::uint8_t> bytes) noexcept;
 
-    // CRC-32 (the zlib polynomial) of bytes.
-    static std::uint32_t Crc32(std::span<const std::uint8_t> bytes);
     // Appends the publishing trailer: version, then checksum, both int32 little-endian.
     static void AppendTrailer(std::vector<std::uint8_t>& file, std::int32_t version, std::int32_t checksum);
 };
