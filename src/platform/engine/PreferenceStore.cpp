@@ -20,7 +20,6 @@
 
 #include "platform/engine/PreferenceStore.h"
 
-#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +32,8 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Crc32.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/assets/ByteReader.h"
+#include "platform/engine/assets/ByteWriter.h"
 
 namespace torvex {
 
@@ -56,90 +57,61 @@ Store& S() {
     return s;
 }
 
-void PutU32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-uint32_t GetU32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint32_t Crc(const std::string& bytes, size_t n) {
-    return Crc32(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), n));
-}
-
 std::string Encode(const std::map<std::string, PrefValue, std::less<>>& values) {
-    std::string payload;
+    ByteWriter payload;
     for (const auto& [key, value] : values) {
-        payload.push_back(static_cast<char>(value.index() + 1));
-        PutU32(payload, static_cast<uint32_t>(key.size()));
-        payload += key;
-        if (auto* i = std::get_if<int32_t>(&value)) PutU32(payload, static_cast<uint32_t>(*i));
-        else if (auto* f = std::get_if<float>(&value)) PutU32(payload, std::bit_cast<uint32_t>(*f));
-        else {
-            const std::string& t = std::get<std::string>(value);
-            PutU32(payload, static_cast<uint32_t>(t.size()));
-            payload += t;
-        }
+        payload.U8(static_cast<uint8_t>(value.index() + 1));
+        payload.String(key);
+        if (auto* i = std::get_if<int32_t>(&value)) payload.I32(*i);
+        else if (auto* f = std::get_if<float>(&value)) payload.F32(*f);
+        else payload.String(std::get<std::string>(value));
     }
-    std::string out(kMagic, 4);
-    out.push_back(static_cast<char>(kVersion & 0xFF));
-    out.push_back(static_cast<char>(kVersion >> 8));
-    out.push_back(0);
-    out.push_back(0);
-    PutU32(out, static_cast<uint32_t>(values.size()));
-    PutU32(out, static_cast<uint32_t>(payload.size()));
-    out += payload;
-    PutU32(out, Crc(out, out.size()));
-    return out;
+    ByteWriter out;
+    out.Bytes(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(kMagic), 4));
+    out.U16(kVersion);
+    out.U16(0);
+    out.U32(static_cast<uint32_t>(values.size()));
+    out.Blob(payload.Data());
+    out.U32(Crc32(out.Data()));
+    const auto& data = out.Data();
+    return std::string(data.begin(), data.end());
 }
 
 // The values of a well-formed file; nullopt (with a reason) otherwise.
 std::optional<std::map<std::string, PrefValue, std::less<>>> Decode(const std::string& bytes, std::string& why) {
-    auto fail = [&](const char* r) {
-        why = r;
-        return std::nullopt;
-    };
-    if (bytes.size() < kHeaderSize + 4) return fail("the file is truncated");
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (std::memcmp(p, kMagic, 4) != 0) return fail("the file is not a preference file");
-    uint16_t version = static_cast<uint16_t>(p[4] | (p[5] << 8));
-    if (version != kVersion) return fail("the format version is not supported");
-    uint32_t count = GetU32(p + 8);
-    uint32_t length = GetU32(p + 12);
-    if (bytes.size() != kHeaderSize + static_cast<size_t>(length) + 4) return fail("the length does not match");
-    if (GetU32(p + kHeaderSize + length) != Crc(bytes, kHeaderSize + length)) return fail("the checksum does not match");
-    std::map<std::string, PrefValue, std::less<>> values;
-    size_t at = kHeaderSize;
-    const size_t end = kHeaderSize + length;
-    auto need = [&](size_t n) { return end - at >= n; };
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!need(5)) return fail("an entry is truncated");
-        uint8_t kind = p[at];
-        uint32_t keyLen = GetU32(p + at + 1);
-        at += 5;
-        if (!need(keyLen)) return fail("a key is truncated");
-        std::string key(bytes.data() + at, keyLen);
-        at += keyLen;
-        if (!need(4)) return fail("a value is truncated");
-        uint32_t v = GetU32(p + at);
-        at += 4;
-        PrefValue value;
-        switch (kind) {
-            case 1: value = static_cast<int32_t>(v); break;
-            case 2: value = std::bit_cast<float>(v); break;
-            case 3:
-                if (!need(v)) return fail("a text is truncated");
-                value = std::string(bytes.data() + at, v);
-                at += v;
-                break;
-            default: return fail("an entry has an unknown kind");
+    const std::span<const uint8_t> all(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    try {
+        ByteReader file(all, "preference file");
+        if (bytes.size() < kHeaderSize + 4) file.Fail("truncated");
+        if (std::memcmp(file.Bytes(4).data(), kMagic, 4) != 0) file.Fail("not a preference file");
+        if (file.U16() != kVersion) file.Fail("format version not supported");
+        file.U16();
+        const uint32_t count = file.U32();
+        const std::span<const uint8_t> payload = file.Blob();
+        const uint32_t crc = file.U32();
+        file.ExpectEnd();
+        if (crc != Crc32(all.first(all.size() - 4))) file.Fail("checksum does not match");
+
+        std::map<std::string, PrefValue, std::less<>> values;
+        ByteReader entries(payload, "preference entries");
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t kind = entries.U8();
+            std::string key = entries.String();
+            PrefValue value;
+            switch (kind) {
+                case 1: value = entries.I32(); break;
+                case 2: value = entries.F32(); break;
+                case 3: value = entries.String(); break;
+                default: entries.Fail("unknown entry kind");
+            }
+            if (!values.emplace(std::move(key), std::move(value)).second) entries.Fail("a key appears twice");
         }
-        if (!values.emplace(std::move(key), std::move(value)).second) return fail("a key appears twice");
+        entries.ExpectEnd();
+        return values;
+    } catch (const corelib::InvalidDataException& e) {
+        why = e.what();
+        return std::nullopt;
     }
-    if (at != end) return fail("the payload has trailing bytes");
-    return values;
 }
 
 Store& Loaded() {
