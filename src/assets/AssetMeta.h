@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/corelib/Flags.h"
 #include "platform/corelib/Object.h"
 
 namespace vask {
@@ -20,9 +21,7 @@ enum class AssetMetaTag : int32_t {
     CrcChecked = 0x2000,
 };
 
-constexpr AssetMetaTag operator|(AssetMetaTag a, AssetMetaTag b) {
-    return static_cast<AssetMetaTag>(static_cast<int32_t>(a) | static_cast<int32_t>(b));
-}
+CORELIB_FLAG_OPERATORS(AssetMetaTag)
 
 // One record, shared by the catalogue table that holds it and by every asset resolved to it.
 class AssetMeta : public corelib::Object {

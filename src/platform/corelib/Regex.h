@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/corelib/Flags.h"
+
 namespace corelib {
 
 enum class RegexOptions : uint32_t {
@@ -29,9 +31,7 @@ enum class RegexOptions : uint32_t {
     Singleline = 16  // "." also matches "\n"
 };
 
-constexpr RegexOptions operator|(RegexOptions a, RegexOptions b) {
-    return static_cast<RegexOptions>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
-}
+CORELIB_FLAG_OPERATORS(RegexOptions)
 constexpr bool HasOption(RegexOptions set, RegexOptions option) {
     return (static_cast<uint32_t>(set) & static_cast<uint32_t>(option)) != 0;
 }

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/corelib/Flags.h"
 #include "platform/corelib/Value.h"
 
 namespace corelib {
@@ -46,13 +47,7 @@ enum class TypeFlags : uint32_t {
     Static = 1u << 10,
     Primitive = 1u << 11,
 };
-constexpr TypeFlags operator|(TypeFlags a, TypeFlags b) {
-    return static_cast<TypeFlags>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
-}
-constexpr TypeFlags operator&(TypeFlags a, TypeFlags b) {
-    return static_cast<TypeFlags>(static_cast<uint32_t>(a) & static_cast<uint32_t>(b));
-}
-constexpr TypeFlags operator~(TypeFlags a) { return static_cast<TypeFlags>(~static_cast<uint32_t>(a)); }
+CORELIB_FLAG_OPERATORS(TypeFlags)
 
 enum class Visibility : uint8_t { Public, Protected, Internal, Private };
 
@@ -68,9 +63,7 @@ enum class BindingFlags : uint32_t {
     Default = Instance | Static | Public,
     All = Instance | Static | Public | NonPublic,
 };
-constexpr BindingFlags operator|(BindingFlags a, BindingFlags b) {
-    return static_cast<BindingFlags>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
-}
+CORELIB_FLAG_OPERATORS(BindingFlags)
 constexpr bool HasFlag(BindingFlags set, BindingFlags f) {
     return (static_cast<uint32_t>(set) & static_cast<uint32_t>(f)) != 0;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/corelib/Exceptions.h"
+#include "platform/corelib/Flags.h"
 #include "platform/corelib/Object.h"
 #include "platform/corelib/Type.h"
 
@@ -34,12 +35,7 @@ enum class HideFlags : uint32_t {
     DontSave = DontSaveInEditor | DontSaveInBuild | DontUnloadUnusedAsset,
     HideAndDontSave = HideInHierarchy | DontSave | NotEditable,
 };
-constexpr HideFlags operator|(HideFlags a, HideFlags b) {
-    return static_cast<HideFlags>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
-}
-constexpr HideFlags operator&(HideFlags a, HideFlags b) {
-    return static_cast<HideFlags>(static_cast<uint32_t>(a) & static_cast<uint32_t>(b));
-}
+CORELIB_FLAG_OPERATORS(HideFlags)
 constexpr bool HasFlag(HideFlags set, HideFlags f) { return (set & f) == f && f != HideFlags::None; }
 
 struct Lifecycle;
