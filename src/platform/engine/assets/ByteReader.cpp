@@ -123,6 +123,14 @@ void ByteWriter::F64(double v) {
     U64(u);
 }
 
+// Grow, then copy: GCC 12 at -O2 cannot follow vector::insert from a span and warns of an overflow.
+void ByteWriter::Bytes(std::span<const std::uint8_t> b) {
+    if (b.empty()) return;
+    const std::size_t at = out_.size();
+    out_.resize(at + b.size());
+    std::memcpy(out_.data() + at, b.data(), b.size());
+}
+
 void ByteWriter::String(std::string_view s) {
     Blob(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
 }

@@ -19,7 +19,7 @@ public:
     void F32(float v);
     void F64(double v);
     void Bool(bool v) { U8(v ? 1 : 0); }
-    void Bytes(std::span<const std::uint8_t> b) { out_.insert(out_.end(), b.begin(), b.end()); }
+    void Bytes(std::span<const std::uint8_t> b);
     // A u32 length, then the bytes.
     void String(std::string_view s);
     void Blob(std::span<const std::uint8_t> b);
