@@ -11,17 +11,21 @@ namespace vask {
 
 namespace {
 
+// The fields producers write (lock, queue) and the ones every thread reads (main thread, hint)
+// sit on their own cache lines, so posting does not slow down onMainThread() elsewhere.
 struct QueueState {
-    std::atomic<uint64_t> mainThread{0};  // 0: none recorded
+    alignas(64) std::atomic<uint64_t> mainThread{0};  // 0: none recorded
 
-    std::mutex lock;                 // guards queue
+    alignas(64) QueueMutex lock;     // guards queue
     std::vector<ThreadTaskPtr> queue;
-    std::atomic<std::size_t> queued{0};  // lock-free hint for the frame drain
+    alignas(64) std::atomic<std::size_t> queued{0};  // lock-free hint for the frame drain
 
-    // Main thread only.
+    // Main thread only: a large drain swaps this (empty, capacity kept) for the queue, so
+    // producers do not regrow the queue under the lock after every frame.
+    std::vector<ThreadTaskPtr> spare;
     std::array<ThreadTaskPtr, ThreadManager::CACHE_SLOTS> cache;
 
-    std::mutex listenersLock;  // guards the pointer; the list itself is never changed
+    alignas(64) std::mutex listenersLock;  // guards the pointer; the list itself is never changed
     std::shared_ptr<const std::vector<ThreadManager::Listener>> listeners;
     std::atomic<bool> hasListeners{false};  // lets a frame without listeners skip the lock
 
@@ -63,7 +67,7 @@ void ThreadManager::ResetForTest() {
     s.hasListeners.store(false, std::memory_order_release);
 }
 
-std::unique_lock<std::mutex> ThreadManager::HoldQueueLockForTest() { return std::unique_lock(S().lock); }
+std::unique_lock<QueueMutex> ThreadManager::HoldQueueLockForTest() { return std::unique_lock(S().lock); }
 
 bool ThreadManager::Run(PoolCallback call, corelib::Value state) {
     return corelib::ThreadPool::Shared().Post([call = std::move(call), state = std::move(state)] {
@@ -178,12 +182,16 @@ void ThreadManager::FrameStep() {
         if (lk.owns_lock()) {
             const std::size_t n = s.queue.size();
             if (n > CACHE_SLOTS) {
-                std::vector<ThreadTaskPtr> batch;
-                batch.swap(s.queue);
-                s.queue.reserve(CACHE_SLOTS);
+                s.spare.swap(s.queue);
+                if (s.queue.capacity() < CACHE_SLOTS) s.queue.reserve(CACHE_SLOTS);
                 s.queued.store(0, std::memory_order_release);
                 lk.unlock();
+                // A task may post again from Do(); it lands in the queue, never in this batch.
+                std::vector<ThreadTaskPtr> batch;
+                batch.swap(s.spare);
                 for (auto& task : batch) task->Do();
+                batch.clear();
+                batch.swap(s.spare);
             } else {
                 for (std::size_t i = 0; i < n; ++i) s.cache[i] = std::move(s.queue[i]);
                 s.queue.clear();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/CoreModule.h"
+#include "core/QueueMutex.h"
 #include "core/ThreadTask.h"
 #include "platform/corelib/Delegate.h"
 #include "platform/corelib/Type.h"
@@ -103,7 +104,7 @@ public:
     static void RecordMainThread();
     static void ResetForTest();
     // Test support: holds the queue's lock as a worker adding a task would.
-    static std::unique_lock<std::mutex> HoldQueueLockForTest();
+    static std::unique_lock<QueueMutex> HoldQueueLockForTest();
 
 private:
     template <class... A>
