@@ -20,8 +20,12 @@ release: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
+# Every benchmark program, 5 repetitions in random interleaving, then one table of ratios
+# (bench/pairs.txt). BENCH_REPS and BENCH_FILTER (a program name part) narrow it.
+BENCH_REPS ?= 5
+BENCH_FILTER ?=
 bench: release
-	@for b in build/release/bench/*/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done
+	python3 tools/bench-table.py build/release --repetitions $(BENCH_REPS) --filter "$(BENCH_FILTER)"
 
 fuzz: deps
 	cmake --preset fuzz

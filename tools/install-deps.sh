@@ -8,7 +8,7 @@ packages=(
   zlib1g-dev libcurl4-openssl-dev libasio-dev libpcre2-dev
   libpng-dev libstb-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev rapidjson-dev libssl-dev
-  gzip ca-certificates
+  gzip ca-certificates python3
 )
 
 missing=()

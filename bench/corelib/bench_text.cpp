@@ -2,7 +2,9 @@
 // (counting the bytes that start a character). Prints the ratio of the two at the end.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -55,31 +57,55 @@ void BM_Utf16Length(benchmark::State& state) {
 }
 BENCHMARK(BM_Utf16Length);
 
-// Console output plus a closing line with Utf16Length time / baseline time.
+// Console output plus a closing line with the median Utf16Length time / the median baseline time.
+// Only single runs count (aggregates of repetitions would count twice); colour follows the
+// --benchmark_color flag as the default reporter's does.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    explicit RatioReporter(OutputOptions opts) : ConsoleReporter(opts) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs)
-            if (!r.error_occurred) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+                times_[r.run_name.function_name].push_back(r.GetAdjustedRealTime());
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const auto base = times_.find("BM_ByteLoopBaseline"), len = times_.find("BM_Utf16Length");
-        if (base != times_.end() && len != times_.end() && base->second > 0)
-            std::printf("ratio Utf16Length / byte loop: %.2f\n", len->second / base->second);
+        const double base = Median("BM_ByteLoopBaseline"), len = Median("BM_Utf16Length");
+        if (base > 0 && len > 0) std::printf("ratio Utf16Length / byte loop: %.2f\n", len / base);
     }
 
 private:
-    std::map<std::string, double> times_;
+    double Median(const std::string& name) {
+        auto it = times_.find(name);
+        if (it == times_.end() || it->second.empty()) return 0;
+        auto& v = it->second;
+        std::sort(v.begin(), v.end());
+        const std::size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    std::map<std::string, std::vector<double>> times_;
 };
+
+// The colour choice of --benchmark_color (auto: only on a terminal).
+benchmark::ConsoleReporter::OutputOptions ColourFromArgs(int argc, char** argv) {
+    std::string colour = "auto";
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--benchmark_color=", 0) == 0) colour = a.substr(18);
+    }
+    const bool on = colour == "auto" ? isatty(STDOUT_FILENO) != 0
+                                     : !(colour == "false" || colour == "no" || colour == "0" || colour == "off");
+    return on ? benchmark::ConsoleReporter::OO_Defaults : benchmark::ConsoleReporter::OO_Tabular;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto opts = ColourFromArgs(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    RatioReporter reporter(opts);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

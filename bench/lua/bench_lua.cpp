@@ -147,9 +147,8 @@ void BM_PushCached_EngineObject(benchmark::State& st) {
     luaL_unref(L, LUA_REGISTRYINDEX, ref);
 }
 
-// The machine runs other work: compare the fastest repetitions.
-double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-#define LUART_BENCH(fn) BENCHMARK(fn)->Repetitions(9)->ComputeStatistics("min", Fastest)
+// Repetitions and their statistics come from the command line (`make bench` asks for them).
+#define LUART_BENCH(fn) BENCHMARK(fn)
 LUART_BENCH(BM_LuaToNative_BareCFunction);
 LUART_BENCH(BM_LuaToNative_Registered);
 LUART_BENCH(BM_NativeToLua_BarePCall);

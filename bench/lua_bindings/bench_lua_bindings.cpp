@@ -65,13 +65,13 @@ void BM_BareCFunctionThreeNumbers(benchmark::State& s) {
     for (auto _ : s) F().Run("BareCalls");
     s.SetItemsProcessed(s.iterations() * kIterations);
 }
-BENCHMARK(BM_BareCFunctionThreeNumbers)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareCFunctionThreeNumbers)->Unit(benchmark::kMillisecond);
 
 void BM_SetTransformLocalPosition(benchmark::State& s) {
     for (auto _ : s) F().Run("SetLocalPosition");
     s.SetItemsProcessed(s.iterations() * kIterations);
 }
-BENCHMARK(BM_SetTransformLocalPosition)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SetTransformLocalPosition)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
