@@ -67,6 +67,16 @@ def matching(by, pattern):
     return sorted(n for n in by if fnmatch.fnmatchcase(n, pattern))
 
 
+def fixed_time_ns(token):
+    """The time of a baseline written =<number><unit>, in ns; None for a benchmark name."""
+    if not token.startswith("="):
+        return None
+    for unit, scale in (("ns", 1.0), ("us", 1e3), ("ms", 1e6), ("s", 1e9)):
+        if token.endswith(unit):
+            return float(token[1:-len(unit)]) * scale
+    sys.exit(f"bench-table: bad fixed baseline {token!r} (say =16.7ms)")
+
+
 def main():
     build, reps, filt, extra = parse_args(sys.argv[1:])
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -88,6 +98,14 @@ def main():
     for prog, prod, base in pairs:
         by = results.get(prog)
         if by is None:
+            continue
+        fixed = fixed_time_ns(base)
+        if fixed is not None:
+            for p in matching(by, prod):
+                pt = by[p]
+                rows.append((prog, p, base, statistics.median(pt) / fixed, min(pt) / fixed, max(pt) / fixed, len(pt)))
+            if not matching(by, prod):
+                rows.append((prog, prod, base, None, None, None, 0))
             continue
         bases = matching(by, base)
         for p in matching(by, prod):

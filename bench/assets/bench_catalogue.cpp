@@ -1,5 +1,5 @@
-// Resolving names against the catalogue (current sub-pack first, then the base) beside a plain
-// std::unordered_map lookup of the same names in the same run.
+// Resolving names against the catalogue (current sub-pack first, then the base) beside the same
+// two probes in plain std::unordered_maps, with the same shared_ptr copy of the hit, in the same run.
 //
 // 20,000 base records, two sub-packs of 2,000 records each ("a" selected); 100,000 names per
 // iteration: a third in the selected sub-pack, a half only in the base, the rest unknown.
@@ -29,7 +29,7 @@ std::string Name(int i) { return "prefab_unit_" + std::to_string(i); }
 
 struct World {
     std::vector<std::string> names;
-    std::unordered_map<std::string, std::shared_ptr<vask::AssetMeta>> plain;
+    std::unordered_map<std::string, std::shared_ptr<vask::AssetMeta>> plainSub, plainBase;
 
     World() {
         namespace fs = std::filesystem;
@@ -46,7 +46,8 @@ struct World {
         std::ofstream(root / "Resources" / "Data" / "dat_asset_tree.json") << vask::CatalogueFormat::WriteTree(tree);
         vask::AssetManager::InitCatalogue();
         vask::AssetManager::SetSub("a");
-        for (const auto& m : vask::AssetManager::assetMetas()[0].records()) plain.emplace(m->name, m);
+        for (const auto& m : vask::AssetManager::assetMetas()[0].records()) plainBase.emplace(m->name, m);
+        for (const auto& m : vask::AssetManager::assetMetas()[1].records()) plainSub.emplace(m->name, m);
         std::mt19937 rng(7);
         for (int i = 0; i < kNames; ++i) {
             const int r = static_cast<int>(rng() % 6);
@@ -78,7 +79,14 @@ void BM_Baseline_UnorderedMap(benchmark::State& state) {
     World& w = W();
     for (auto _ : state) {
         std::size_t found = 0;
-        for (const auto& n : w.names) found += w.plain.find(n) != w.plain.end();
+        for (const auto& n : w.names) {
+            std::shared_ptr<vask::AssetMeta> hit;
+            if (auto it = w.plainSub.find(n); it != w.plainSub.end())
+                hit = it->second;
+            else if (auto jt = w.plainBase.find(n); jt != w.plainBase.end())
+                hit = jt->second;
+            found += hit != nullptr;
+        }
         benchmark::DoNotOptimize(found);
     }
     state.counters["ns_per_lookup"] =

@@ -1,6 +1,7 @@
 // The asset manager's per-frame step with 20,000 registered assets and 1,000 queued loads, and a
-// level-80 release over 10,000 unheld assets, each beside a plain loop over the same assets.
-// Reported in microseconds per step or release.
+// level-80 release over 10,000 unheld assets. The step is read as a share of a 16.7 ms frame (its
+// plain loop over the same assets is a floor, not a like-for-like baseline); the release sits beside
+// a loop that destroys the same assets' objects. Reported in microseconds per step or release.
 
 #include <benchmark/benchmark.h>
 
@@ -111,16 +112,24 @@ void BM_Release80(benchmark::State& state) {
 }
 BENCHMARK(BM_Release80)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
-// Baseline: the same walk over the 10,000 assets, asking each whether it is held.
+// Baseline: the same 10,000 unheld assets' objects destroyed in a plain loop, nothing else done.
 void BM_Release80BaselineLoop(benchmark::State& state) {
-    Setup(kUnheld, true);
     for (auto _ : state) {
-        int held = 0;
-        for (const auto& a : AssetManager::assets()) held += a->hasRefer() ? 1 : 0;
-        benchmark::DoNotOptimize(held);
+        state.PauseTiming();
+        Setup(kUnheld, true);
+        state.ResumeTiming();
+        int freed = 0;
+        for (const auto& a : AssetManager::assets()) {
+            if (a->hasRefer()) continue;
+            if (torvex::Ref<torvex::Object> res = a->res(); res != nullptr) {
+                torvex::DestroyImmediate(res);
+                ++freed;
+            }
+        }
+        benchmark::DoNotOptimize(freed);
     }
 }
-BENCHMARK(BM_Release80BaselineLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Release80BaselineLoop)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 }  // namespace
 

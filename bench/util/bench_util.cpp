@@ -72,6 +72,7 @@ void SetBytes(benchmark::State& state, size_t n) {
 }
 
 // --- CRC-32 ---------------------------------------------------------------------------------
+// The product's CRC-32 is zlib's: the pair reads 1.0 on a quiet machine and gauges the run's noise.
 
 void BM_Crc32_Vask(benchmark::State& state) {
     const Bytes& d = RandomBytes();
@@ -80,12 +81,12 @@ void BM_Crc32_Vask(benchmark::State& state) {
 }
 BENCHMARK(BM_Crc32_Vask)->Unit(benchmark::kMillisecond);
 
-void BM_Crc32_ZlibBaseline(benchmark::State& state) {
+void BM_Crc32_ZlibNoiseGauge(benchmark::State& state) {
     const Bytes& d = RandomBytes();
     for (auto _ : state) benchmark::DoNotOptimize(crc32_z(0, d.data(), d.size()));
     SetBytes(state, d.size());
 }
-BENCHMARK(BM_Crc32_ZlibBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crc32_ZlibNoiseGauge)->Unit(benchmark::kMillisecond);
 
 // --- MD5 ------------------------------------------------------------------------------------
 
