@@ -26,6 +26,19 @@ std::string ReplaceAll(std::string_view s, std::string_view from, std::string_vi
     return out;
 }
 
+// The position of the quote that closes the one `s` starts with; a backslash escapes the
+// character after it.
+std::size_t ClosingQuote(std::string_view s) {
+    for (std::size_t i = 1; i < s.size(); ++i) {
+        if (s[i] == '\\') {
+            ++i;
+        } else if (s[i] == s[0]) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 JsonObject::JsonObject(std::string_view json, bool checkName) {
@@ -37,11 +50,11 @@ JsonObject::JsonObject(std::string_view json, bool checkName) {
     }
     char c = s[0];
     if (checkName && IsQuote(c)) {
-        const std::size_t q = s.find(c, 1);
+        const std::size_t q = ClosingQuote(s);
         if (q != std::string_view::npos) {
             const std::string_view afterQuote = SkipWhite(s.substr(q + 1));
             if (!afterQuote.empty() && afterQuote[0] == ':') {
-                mName = std::string(s.substr(1, q - 1));
+                mName = ReplaceAll(s.substr(1, q - 1), "\\\"", "\"");
                 const std::string_view rest = SkipWhite(afterQuote.substr(1));
                 if (!rest.empty()) {
                     s = rest;
@@ -137,7 +150,7 @@ const JsonObject* JsonObject::GetChild(std::int32_t index) const {
 void JsonObject::ToString(std::string& sb, bool name) const {
     if (name && mName && !mName->empty()) {
         sb += '"';
-        sb += *mName;
+        sb += ReplaceAll(*mName, "\"", "\\\"");
         sb += "\":";
     }
     if (!mList) {

@@ -2,6 +2,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -247,7 +248,13 @@ TEST_F(LogRecTest, MainThreadRecordsAreWrittenByThePool) {
     LogRec::Start();
     torvex::Log::Error("from main");
     const std::string expected = "ERROR    2024-01-31 08:30:05    from main\n\n\r";
-    while (ReadAll(File("20240131.log")) != expected) std::this_thread::yield();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string written = ReadAll(File("20240131.log"));
+    while (written != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        written = ReadAll(File("20240131.log"));
+    }
+    EXPECT_EQ(written, expected);
     LogRec::Stop();
 }
 

@@ -130,6 +130,16 @@ TEST(JsonObject, MemberNames) {
     EXPECT_EQ(obj[0]->name(), "a");
     EXPECT_EQ(obj.ToString(), R"({"a":1})");
 
+    // An escaped quote inside a member name is part of the name, and printed back escaped.
+    const JsonObject escaped(R"({"a\"b":1,"c\\":2})");
+    ASSERT_EQ(escaped.childCount(), 2);
+    EXPECT_EQ(escaped[0]->name(), "a\"b");
+    EXPECT_EQ(escaped[0]->type(), Type::Value);
+    EXPECT_EQ(escaped[0]->value(), "1");
+    EXPECT_EQ(escaped[1]->name(), "c\\\\");
+    EXPECT_EQ(escaped[1]->value(), "2");
+    EXPECT_EQ(escaped.ToString(), R"({"a\"b":1,"c\\":2})");
+
     const JsonObject colonOnly(R"("a":)");
     EXPECT_EQ(colonOnly.name(), "a");
     EXPECT_EQ(colonOnly.type(), Type::String);
