@@ -99,6 +99,31 @@ TEST(WavCodec, EncodeDecodeStereoAndFaults) {
     expectError(onlyHeader, "format chunk is missing");
 }
 
+// Sample rates the decoder accepts: the header's byte rate is a 32-bit field, so a rate
+// whose byte rate fits is written exactly and one whose byte rate does not is refused.
+TEST(WavCodec, EncodeSizesAreExactOrRefused) {
+    const auto U32At = [](const std::vector<std::uint8_t>& b, std::size_t at) {
+        return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
+               (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+    };
+    PcmData fits;
+    fits.channels = 2;
+    fits.frequency = 1'000'000'000;  // byte rate 4,000,000,000: above INT32_MAX, below UINT32_MAX
+    fits.samples = {0.0f, 0.5f};
+    const auto bytes = WavCodec::Encode16(fits);
+    EXPECT_EQ(U32At(bytes, 28), 4'000'000'000u);
+    EXPECT_EQ(WavCodec::Decode(bytes).frequency, 1'000'000'000);
+
+    PcmData tooFast = fits;
+    tooFast.frequency = 0x7FFFFFFF;
+    EXPECT_THROW(WavCodec::Encode16(tooFast), corelib::ArgumentException);
+    PcmData manyChannels = fits;
+    manyChannels.channels = 32;
+    manyChannels.frequency = 96'000'000;
+    manyChannels.samples.assign(32, 0.0f);
+    EXPECT_THROW(WavCodec::Encode16(manyChannels), corelib::ArgumentException);
+}
+
 TEST(RectPacker, ShelvesWithPaddingInAPowerOfTwoSheet) {
     PackLayout l = RectPacker::Pack({{4, 4}, {2, 2}, {3, 4}}, 1, 64);
     EXPECT_EQ(l.scale, 1.0f);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -120,22 +121,32 @@ PcmData WavCodec::Decode(std::span<const std::uint8_t> bytes) {
 std::vector<std::uint8_t> WavCodec::Encode16(const PcmData& pcm) {
     if (pcm.channels < 1 || pcm.channels > kMaxChannels || pcm.frequency < 1)
         throw corelib::ArgumentException("Channels and frequency must be positive.", "pcm");
-    std::size_t frames = static_cast<std::size_t>(pcm.frames());
-    std::uint32_t dataSize = static_cast<std::uint32_t>(frames * static_cast<std::size_t>(pcm.channels) * 2);
+    // The header's sizes are 32-bit fields.
+    const std::uint64_t frames = static_cast<std::uint64_t>(pcm.frames());
+    const std::uint64_t blockAlign = static_cast<std::uint64_t>(pcm.channels) * 2;
+    const std::uint64_t dataSize = frames * blockAlign;
+    const std::uint64_t byteRate = static_cast<std::uint64_t>(pcm.frequency) * blockAlign;
+    if (36 + dataSize > UINT32_MAX)
+        throw corelib::ArgumentException("The samples do not fit in a WAV file.", "pcm");
+    if (byteRate > UINT32_MAX)
+        throw corelib::ArgumentException("The byte rate of " + std::to_string(pcm.frequency) + " Hz and " +
+                                             std::to_string(pcm.channels) + " channels does not fit in a WAV file.",
+                                         "pcm");
     ByteWriter w;
     w.Bytes(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("RIFF"), 4));
-    w.U32(36 + dataSize);
+    w.U32(static_cast<std::uint32_t>(36 + dataSize));
     w.Bytes(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("WAVEfmt "), 8));
     w.U32(16);
     w.U16(kFormatPcm);
     w.U16(static_cast<std::uint16_t>(pcm.channels));
     w.U32(static_cast<std::uint32_t>(pcm.frequency));
-    w.U32(static_cast<std::uint32_t>(pcm.frequency * pcm.channels * 2));
-    w.U16(static_cast<std::uint16_t>(pcm.channels * 2));
+    w.U32(static_cast<std::uint32_t>(byteRate));
+    w.U16(static_cast<std::uint16_t>(blockAlign));
     w.U16(16);
     w.Bytes(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("data"), 4));
-    w.U32(dataSize);
-    for (std::size_t i = 0; i < frames * static_cast<std::size_t>(pcm.channels); ++i) {
+    w.U32(static_cast<std::uint32_t>(dataSize));
+    const std::size_t n = static_cast<std::size_t>(frames) * static_cast<std::size_t>(pcm.channels);
+    for (std::size_t i = 0; i < n; ++i) {
         float s = std::clamp(pcm.samples[i], -1.0f, 1.0f);
         w.U16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(s * 32767.0f))));
     }
