@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libluajit-5.1-dev lua-cjson-dev lua-lpeg-dev
   zlib1g-dev libcurl4-openssl-dev libasio-dev libpcre2-dev
-  libpng-dev libstb-dev libfreetype-dev fonts-dejavu-core
+  libpng-dev libjpeg62-turbo-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev rapidjson-dev libssl-dev
   gzip ca-certificates python3
 )

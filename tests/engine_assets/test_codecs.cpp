@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "platform/corelib/Exceptions.h"
 #include "platform/engine/assets/ImageCodec.h"
 #include "platform/engine/assets/RectPacker.h"
@@ -37,6 +41,71 @@ TEST(ImageCodec, PngRoundTripAndRefusals) {
     EXPECT_FALSE(ImageCodec::Decode(png));
     EXPECT_FALSE(ImageCodec::Decode(std::vector<std::uint8_t>{'G', 'I', 'F', '8', '9', 'a'}));
     EXPECT_FALSE(ImageCodec::Decode({}));
+}
+
+std::vector<std::uint8_t> Image(const std::string& name) { return ReadAll(DataDir() + "/images/" + name); }
+
+std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t size) {
+    bytes.resize(size);
+    return bytes;
+}
+
+// Damaged input from outside (downloads, packaged files, bundle tool input) is refused,
+// never read out of bounds.
+TEST(ImageCodec, RefusesDamagedImages) {
+    struct Case {
+        const char* label;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"20-byte JPEG whose code-length table overflows", Image("dht20.jpg")},
+        {"PNG whose only data chunk is empty", Image("empty_idat_only.png")},
+        {"JPEG cut in its scan data", Cut(Image("red_blue.jpg"), 400)},
+        {"JPEG cut in its headers", Cut(Image("red_blue.jpg"), 100)},
+        {"JPEG signature alone", Cut(Image("red_blue.jpg"), 3)},
+        {"PNG signature alone", Cut(ReadAll(DataDir() + "/bundle_src/hero.png"), 8)},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(ImageCodec::Decode(c.bytes)) << c.label;
+}
+
+TEST(ImageCodec, DecodesJpegAndAPngWithAnEmptyFirstDataChunk) {
+    // An empty data chunk before the real one is allowed.
+    auto png = ImageCodec::Decode(Image("empty_first_idat.png"));
+    ASSERT_TRUE(png);
+    ASSERT_EQ(png->width(), 1);
+    EXPECT_EQ(png->At(0, 0), Rgba8(10, 20, 30, 40));
+
+    const auto near = [](Rgba8 a, Rgba8 b) {
+        return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3 && a.a == b.a;
+    };
+    auto rgb = ImageCodec::Decode(Image("red_blue.jpg"));
+    ASSERT_TRUE(rgb);
+    ASSERT_EQ(rgb->width(), 16);
+    ASSERT_EQ(rgb->height(), 8);
+    EXPECT_TRUE(near(rgb->At(0, 0), Rgba8(255, 0, 0, 255)));
+    EXPECT_TRUE(near(rgb->At(15, 7), Rgba8(0, 0, 255, 255)));
+    auto gray = ImageCodec::Decode(Image("gray_progressive.jpg"));
+    ASSERT_TRUE(gray);
+    EXPECT_EQ(gray->width(), 8);
+    EXPECT_TRUE(near(gray->At(3, 3), Rgba8(128, 128, 128, 255)));
+}
+
+TEST(ImageCodec, RefusalsSayWhy) {
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {Image("dht20.jpg"), "JPEG: "},
+        {Image("empty_idat_only.png"), "PNG: "},
+        {std::vector<std::uint8_t>{'G', 'I', 'F', '8'}, "neither a PNG nor a JPEG"},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_FALSE(ImageCodec::Decode(c.bytes, &why));
+        EXPECT_EQ(why.rfind(c.reason, 0), 0u) << why;
+        EXPECT_GT(why.size(), std::string(c.reason).size()) << why;
+    }
 }
 
 TEST(ImageCodec, LoadImageLeavesTheTextureAloneOnBadBytes) {

@@ -356,8 +356,9 @@ Ref<Object> AssetCodec::Decode(const BundleEntry& e, const DependencyResolver& d
 std::optional<BundleEntry> AssetCodec::ImportBytes(std::string name, std::string_view ext, std::span<const std::uint8_t> bytes) {
     std::string x = corelib::ToLowerInvariant(ext);
     if (x == ".png" || x == ".jpg" || x == ".jpeg") {
-        auto img = ImageCodec::Decode(bytes);
-        if (!img) throw corelib::InvalidDataException("'" + name + std::string(ext) + "' is not a decodable image.");
+        std::string why;
+        auto img = ImageCodec::Decode(bytes, &why);
+        if (!img) throw corelib::InvalidDataException("'" + name + std::string(ext) + "' is not a decodable image: " + why + ".");
         return Texture(std::move(name), *img, ImageCodec::IsJpeg(bytes) ? TextureFormat::RGB24 : TextureFormat::RGBA32);
     }
     if (x == ".wav") return Audio(std::move(name), WavCodec::Decode(bytes));
