@@ -1,11 +1,16 @@
-// The host's per-frame beats against bare protected calls, and the host's start-up to the end
-// of the entry script against a plain state that opens its libraries and runs the same file.
+// The host's per-frame beats against bare protected calls; the host's start-up to the end of the
+// entry script against a plain state that opens its libraries and runs the same file; and a
+// script `require` through the container (read, unscramble, inflate, compile, run) against
+// reading a gzip of the same text, inflating it with zlib, luaL_loadbuffer and a call.
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include <zlib.h>
 
 #include "core/CoreModule.h"
 #include "lua_host/LuaConst.h"
@@ -29,6 +34,36 @@ function Sum() local s = 0 for i = 1, #t do s = s + t[i].id end return s end
 ENTRY_SUM = Sum()
 )";
 
+// A module of about 64 KiB of code: many small functions and a table of them.
+std::string BigModule() {
+    std::string s = "local M = {}\n";
+    for (int i = 0; s.size() < 64 * 1024; ++i) {
+        const std::string n = std::to_string(i);
+        s += "function M.f" + n + "(a, b) local t = { a, b, \"v" + n + "\" } return #t + a * " + n + " end\n";
+    }
+    return s + "return M\n";
+}
+
+// The gzip of the text, as zlib writes it.
+std::vector<unsigned char> Gzip(const std::string& text) {
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::vector<unsigned char> out(deflateBound(&z, text.size()) + 32);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+void WriteFile(const fs::path& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 struct Game {
     fs::path dir;
     Game() {
@@ -38,6 +73,9 @@ struct Game {
         std::ofstream(dir / "scripts" / "entry.lua", std::ios::binary)
             .write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
         std::ofstream(dir / "plain_entry.lua") << kEntry;
+        const std::string big = BigModule();
+        WriteFile(dir / "scripts" / "bigmod.lua", *vask::util::Encryption::Compress(std::string_view(big), vask::util::Encryption::EN_SKIP, 1));
+        WriteFile(dir / "bigmod.lua.gz", Gzip(big));
         torvex::Application::SetPersistentDataPath((dir / "persistent").string());
         vask::LuaConst::SetSearchPaths({(dir / "scripts").string() + "/?.lua"});
     }
@@ -119,6 +157,57 @@ void BM_PlainStateRunsTheSameFile(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_PlainStateRunsTheSameFile)->Unit(benchmark::kMicrosecond);
+
+void BM_RequireThroughContainer(benchmark::State& st) {
+    Game game;
+    torvex::Player player;
+    vask::LuaManager* host = StartHost(player);
+    luart::LuaState* state = vask::LuaManager::mainState();
+    if (!host || !host->startUpDone() || !state) {
+        st.SkipWithError("host did not start");
+        return;
+    }
+    for (auto _ : st) {
+        state->DoString("package.loaded.bigmod = nil; BIG = require('bigmod')", "bench");
+    }
+    state->DoString("assert(BIG.f1(1, 2) == 4)", "bench");
+}
+BENCHMARK(BM_RequireThroughContainer)->Unit(benchmark::kMicrosecond);
+
+void BM_InflateAndLoadBufferBaseline(benchmark::State& st) {
+    Game game;
+    const std::string path = (game.dir / "bigmod.lua.gz").string();
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    std::vector<unsigned char> packed, text;
+    for (auto _ : st) {
+        std::ifstream in(path, std::ios::binary);
+        packed.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        z_stream z{};
+        inflateInit2(&z, 15 + 16);
+        text.resize(packed.size() * 8);
+        z.next_in = packed.data();
+        z.avail_in = static_cast<uInt>(packed.size());
+        int rc = Z_OK;
+        while (rc == Z_OK) {
+            if (z.total_out == text.size()) text.resize(text.size() * 2);
+            z.next_out = text.data() + z.total_out;
+            z.avail_out = static_cast<uInt>(text.size() - z.total_out);
+            rc = inflate(&z, Z_NO_FLUSH);
+        }
+        text.resize(z.total_out);
+        inflateEnd(&z);
+        if (rc != Z_STREAM_END ||
+            luaL_loadbuffer(L, reinterpret_cast<const char*>(text.data()), text.size(), "=bigmod") != 0 ||
+            lua_pcall(L, 0, 1, 0) != 0) {
+            st.SkipWithError("baseline failed");
+            break;
+        }
+        lua_setglobal(L, "BIG");
+    }
+    lua_close(L);
+}
+BENCHMARK(BM_InflateAndLoadBufferBaseline)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
