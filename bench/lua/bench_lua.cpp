@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/lua/Binder.h"
 #include "platform/lua/Guard.h"
 #include "platform/lua/LuaState.h"
 
@@ -29,6 +30,35 @@ int AddOneBody(lua_State* L) {
 }
 int RegisteredAddOne(lua_State* L) { return luart::Guarded(L, AddOneBody); }
 
+// A method with three number arguments and a variable, bound by the binder and by hand.
+class Mover : public corelib::Object {
+public:
+    void Move(double a, double b, double c) { x_ += a + b + c; }
+    double x() const { return x_; }
+    void SetX(double v) { x_ = v; }
+
+private:
+    double x_ = 0;
+};
+int HandMoveBody(lua_State* L) {
+    luart::CheckArgsCount(L, 4);
+    Mover& self = luart::CheckSelf<Mover>(L, "HandMove");
+    self.Move(luart::CheckNumber(L, 2), luart::CheckNumber(L, 3), luart::CheckNumber(L, 4));
+    return 0;
+}
+int HandGetXBody(lua_State* L) {
+    lua_pushnumber(L, luart::CheckSelf<Mover>(L, "handX").x());
+    return 1;
+}
+int HandSetXBody(lua_State* L) {
+    Mover& self = luart::CheckSelf<Mover>(L, "handX");
+    self.SetX(luart::CheckNumber(L, 2));
+    return 0;
+}
+int HandMove(lua_State* L) { return luart::Guarded(L, HandMoveBody); }
+int HandGetX(lua_State* L) { return luart::Guarded(L, HandGetXBody); }
+int HandSetX(lua_State* L) { return luart::Guarded(L, HandSetXBody); }
+
 struct Fixture {
     Fixture() {
         state.Start();
@@ -38,8 +68,22 @@ struct Fixture {
         state.BeginModule("Native");
         state.RegFunction("AddOne", RegisteredAddOne);
         state.EndModule();
+        luart::Class<"Mover", Mover>(state)
+            .Method<"Move", &Mover::Move>()
+            .Var<"x", &Mover::x, &Mover::SetX>()
+            .Raw("HandMove", HandMove)
+            .RawVar("handX", HandGetX, HandSetX)
+            .End();
         state.EndModule();
+        luart::Push(L, mover);
+        lua_setglobal(L, "mover");
         state.DoString(R"(
+            function LoopHandMove(n) local o = mover; for i = 1, n do o:HandMove(i, i, i) end end
+            function LoopBoundMove(n) local o = mover; for i = 1, n do o:Move(i, i, i) end end
+            function LoopHandRead(n) local o, s = mover, 0; for i = 1, n do s = s + o.handX end end
+            function LoopBoundRead(n) local o, s = mover, 0; for i = 1, n do s = s + o.x end end
+            function LoopHandWrite(n) local o = mover; for i = 1, n do o.handX = i end end
+            function LoopBoundWrite(n) local o = mover; for i = 1, n do o.x = i end end
             function LoopBare(n) local f = BareAddOne; for i = 1, n do f(i) end end
             function LoopRegistered(n) local f = Native.AddOne; for i = 1, n do f(i) end end
             Game = { Target = function(x) return x end }
@@ -51,6 +95,7 @@ struct Fixture {
     }
     luart::LuaState state;
     lua_State* L = nullptr;
+    std::shared_ptr<Mover> mover = std::make_shared<Mover>();
 };
 
 Fixture& F() {
@@ -71,6 +116,14 @@ void RunLoop(benchmark::State& st, const char* loop) {
 // Lua -> native: a bare lua_CFunction against a registered function (guarded, checked).
 void BM_LuaToNative_BareCFunction(benchmark::State& st) { RunLoop(st, "LoopBare"); }
 void BM_LuaToNative_Registered(benchmark::State& st) { RunLoop(st, "LoopRegistered"); }
+
+// Bound members against the same members written by hand.
+void BM_Method3Numbers_Hand(benchmark::State& st) { RunLoop(st, "LoopHandMove"); }
+void BM_Method3Numbers_Binder(benchmark::State& st) { RunLoop(st, "LoopBoundMove"); }
+void BM_VarRead_Hand(benchmark::State& st) { RunLoop(st, "LoopHandRead"); }
+void BM_VarRead_Binder(benchmark::State& st) { RunLoop(st, "LoopBoundRead"); }
+void BM_VarWrite_Hand(benchmark::State& st) { RunLoop(st, "LoopHandWrite"); }
+void BM_VarWrite_Binder(benchmark::State& st) { RunLoop(st, "LoopBoundWrite"); }
 
 // Native -> Lua: a bare lua_pcall of a function held by a registry ref.
 void BM_NativeToLua_BarePCall(benchmark::State& st) {
@@ -151,6 +204,12 @@ void BM_PushCached_EngineObject(benchmark::State& st) {
 #define LUART_BENCH(fn) BENCHMARK(fn)
 LUART_BENCH(BM_LuaToNative_BareCFunction);
 LUART_BENCH(BM_LuaToNative_Registered);
+LUART_BENCH(BM_Method3Numbers_Hand);
+LUART_BENCH(BM_Method3Numbers_Binder);
+LUART_BENCH(BM_VarRead_Hand);
+LUART_BENCH(BM_VarRead_Binder);
+LUART_BENCH(BM_VarWrite_Hand);
+LUART_BENCH(BM_VarWrite_Binder);
 LUART_BENCH(BM_NativeToLua_BarePCall);
 LUART_BENCH(BM_NativeToLua_BarePCallWithHandler);
 LUART_BENCH(BM_NativeToLua_FunctionHandle);

@@ -9,98 +9,35 @@ namespace vask::bind {
 namespace {
 
 using torvex::PreferenceStore;
+using Key = luart::NonNullString<"key">;
 
-std::string Key(lua_State* L) {
-    auto key = luart::CheckString(L, 1);
-    if (!key) throw corelib::ArgumentNullException("key");
-    return *key;
-}
-
-// GetInt(key) / GetInt(key, default)
-VASK_LUA_FN(GetInt) {
-    const int n = lua_gettop(L);
-    if (n == 1 && luart::MatchArgs<std::string>(L, 1)) {
-        lua_pushnumber(L, PreferenceStore::GetInt(Key(L)));
-    } else if (n == 2 && luart::MatchArgs<std::string, int32_t>(L, 1)) {
-        lua_pushnumber(L, PreferenceStore::GetInt(Key(L), luart::CheckInt32(L, 2)));
-    } else {
-        luart::ThrowArgError(L, "PreferenceStore.GetInt");
-    }
-    return 1;
-}
-VASK_LUA_FN(GetFloat) {
-    const int n = lua_gettop(L);
-    if (n == 1 && luart::MatchArgs<std::string>(L, 1)) {
-        lua_pushnumber(L, PreferenceStore::GetFloat(Key(L)));
-    } else if (n == 2 && luart::MatchArgs<std::string, float>(L, 1)) {
-        lua_pushnumber(L, PreferenceStore::GetFloat(Key(L), luart::CheckFloat(L, 2)));
-    } else {
-        luart::ThrowArgError(L, "PreferenceStore.GetFloat");
-    }
-    return 1;
-}
-VASK_LUA_FN(GetString) {
-    const int n = lua_gettop(L);
-    if (n == 1 && luart::MatchArgs<std::string>(L, 1)) {
-        luart::Push(L, PreferenceStore::GetString(Key(L)));
-    } else if (n == 2 && luart::MatchArgs<std::string, std::string>(L, 1)) {
-        luart::Push(L, PreferenceStore::GetString(Key(L), luart::CheckString(L, 2).value_or("")));
-    } else {
-        luart::ThrowArgError(L, "PreferenceStore.GetString");
-    }
-    return 1;
-}
-VASK_LUA_FN(SetInt) {
-    luart::CheckArgsCount(L, 2);
-    PreferenceStore::SetInt(Key(L), luart::CheckInt32(L, 2));
-    return 0;
-}
-VASK_LUA_FN(SetFloat) {
-    luart::CheckArgsCount(L, 2);
-    PreferenceStore::SetFloat(Key(L), luart::CheckFloat(L, 2));
-    return 0;
-}
-VASK_LUA_FN(SetString) {
-    luart::CheckArgsCount(L, 2);
-    PreferenceStore::SetString(Key(L), luart::CheckString(L, 2).value_or(""));
-    return 0;
-}
-VASK_LUA_FN(HasKey) {
-    luart::CheckArgsCount(L, 1);
-    luart::Push(L, PreferenceStore::HasKey(Key(L)));
-    return 1;
-}
-VASK_LUA_FN(DeleteKey) {
-    luart::CheckArgsCount(L, 1);
-    PreferenceStore::DeleteKey(Key(L));
-    return 0;
-}
-VASK_LUA_FN(DeleteAll) {
-    luart::CheckArgsCount(L, 0);
-    PreferenceStore::DeleteAll();
-    return 0;
-}
-VASK_LUA_FN(Save) {
-    luart::CheckArgsCount(L, 0);
-    PreferenceStore::Save();
-    return 0;
-}
+int GetInt(Key k) { return PreferenceStore::GetInt(k.value); }
+int GetIntOr(Key k, int32_t d) { return PreferenceStore::GetInt(k.value, d); }
+float GetFloat(Key k) { return PreferenceStore::GetFloat(k.value); }
+float GetFloatOr(Key k, float d) { return PreferenceStore::GetFloat(k.value, d); }
+std::string GetString(Key k) { return PreferenceStore::GetString(k.value); }
+std::string GetStringOr(Key k, std::string d) { return PreferenceStore::GetString(k.value, d); }
+void SetInt(Key k, int32_t v) { PreferenceStore::SetInt(k.value, v); }
+void SetFloat(Key k, float v) { PreferenceStore::SetFloat(k.value, v); }
+void SetString(Key k, std::string v) { PreferenceStore::SetString(k.value, v); }
+bool HasKey(Key k) { return PreferenceStore::HasKey(k.value); }
+void DeleteKey(Key k) { PreferenceStore::DeleteKey(k.value); }
 
 }  // namespace
 
 void BindPrefs(luart::LuaState& state) {
-    state.BeginStaticLibs("PreferenceStore");
-    state.RegFunction("GetInt", GetInt);
-    state.RegFunction("GetFloat", GetFloat);
-    state.RegFunction("GetString", GetString);
-    state.RegFunction("SetInt", SetInt);
-    state.RegFunction("SetFloat", SetFloat);
-    state.RegFunction("SetString", SetString);
-    state.RegFunction("HasKey", HasKey);
-    state.RegFunction("DeleteKey", DeleteKey);
-    state.RegFunction("DeleteAll", DeleteAll);
-    state.RegFunction("Save", Save);
-    state.EndStaticLibs();
+    luart::StaticLib<"PreferenceStore">(state)
+        .Fns<"GetInt", &GetInt, &GetIntOr>()
+        .Fns<"GetFloat", &GetFloat, &GetFloatOr>()
+        .Fns<"GetString", &GetString, &GetStringOr>()
+        .Fn<"SetInt", &SetInt>()
+        .Fn<"SetFloat", &SetFloat>()
+        .Fn<"SetString", &SetString>()
+        .Fn<"HasKey", &HasKey>()
+        .Fn<"DeleteKey", &DeleteKey>()
+        .Fn<"DeleteAll", &PreferenceStore::DeleteAll>()
+        .Fn<"Save", &PreferenceStore::Save>()
+        .End();
 }
 
 }  // namespace vask::bind

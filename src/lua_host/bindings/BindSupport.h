@@ -12,6 +12,7 @@
 #include "platform/corelib/Exceptions.h"
 #include "platform/corelib/Type.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/lua/Binder.h"
 #include "platform/lua/Guard.h"
 #include "platform/lua/LuaState.h"
 #include "platform/lua/Overload.h"
@@ -19,15 +20,12 @@
 
 namespace vask::bind {
 
-// Raised for a member used on nil or on a destroyed engine object.
-[[noreturn]] void ThrowNilMember(const char* member);
+using luart::ThrowNilMember;
 
 // The object at index 1 as a T; nil, a destroyed engine object or another class raise.
 template <class T>
 T& Self(lua_State* L, const char* member) {
-    T* self = luart::CheckObject<T>(L, 1);
-    if (!self) ThrowNilMember(member);
-    return *self;
+    return luart::CheckSelf<T>(L, member);
 }
 
 // The value of a setter: (obj, v) for an instance variable, (v) for a static one.
@@ -66,6 +64,13 @@ luart::ClassInfo* OpenClass(luart::LuaState& state, const char* name) {
     luart::ClassInfo* cls = state.BeginClass<T, Base>(name);
     RememberClass(state, cls, OpsOf<T>());
     return cls;
+}
+
+// OpenClass for a declared class: the binder of the class now open.
+template <luart::Name Q, class T, class Base>
+luart::ClassBinder<Q, T> BindClass(luart::LuaState& state) {
+    OpenClass<T, Base>(state, Q.Last());
+    return luart::ClassBinder<Q, T>(state);
 }
 
 // Pushes a list of shared plain objects as a Lua table 1..n.

@@ -8,48 +8,25 @@ namespace vask::bind {
 
 namespace {
 
-using torvex::Time;
-
-template <auto Get>
-int GetNumber(lua_State* L) {
-    lua_pushnumber(L, static_cast<lua_Number>(Get()));
-    return 1;
-}
-template <void (*Set)(float)>
-int SetFloat(lua_State* L) {
-    Set(luart::CheckFloat(L, SetterValue(L)));
-    return 0;
-}
-template <auto Get>
-void RegGet(luart::LuaState& state, const char* name) {
-    state.RegVar(name, luart::Protect<&GetNumber<Get>>, nullptr);
-}
-template <auto Get, void (*Set)(float)>
-void RegGetSet(luart::LuaState& state, const char* name) {
-    state.RegVar(name, luart::Protect<&GetNumber<Get>>, luart::Protect<&SetFloat<Set>>);
-}
-
-VASK_LUA_FN(GetInFixedTimeStep) {
-    luart::Push(L, Time::inFixedTimeStep());
-    return 1;
-}
+double FrameCount() { return static_cast<double>(torvex::Time::frameCount()); }
 
 }  // namespace
 
 void BindTime(luart::LuaState& state) {
-    state.BeginStaticLibs("Time");
-    RegGet<&Time::deltaTime>(state, "deltaTime");
-    RegGet<&Time::unscaledDeltaTime>(state, "unscaledDeltaTime");
-    RegGetSet<&Time::fixedDeltaTime, &Time::SetFixedDeltaTime>(state, "fixedDeltaTime");
-    RegGetSet<&Time::maximumDeltaTime, &Time::SetMaximumDeltaTime>(state, "maximumDeltaTime");
-    RegGetSet<&Time::timeScale, &Time::SetTimeScale>(state, "timeScale");
-    RegGet<&Time::frameCount>(state, "frameCount");
-    RegGet<&Time::time>(state, "time");
-    RegGet<&Time::unscaledTime>(state, "unscaledTime");
-    RegGet<&Time::fixedTime>(state, "fixedTime");
-    RegGet<&Time::realtimeSinceStartup>(state, "realtimeSinceStartup");
-    state.RegVar("inFixedTimeStep", GetInFixedTimeStep, nullptr);
-    state.EndStaticLibs();
+    using torvex::Time;
+    luart::StaticLib<"Time">(state)
+        .StaticReadOnly<"deltaTime", &Time::deltaTime>()
+        .StaticReadOnly<"unscaledDeltaTime", &Time::unscaledDeltaTime>()
+        .StaticVar<"fixedDeltaTime", &Time::fixedDeltaTime, &Time::SetFixedDeltaTime>()
+        .StaticVar<"maximumDeltaTime", &Time::maximumDeltaTime, &Time::SetMaximumDeltaTime>()
+        .StaticVar<"timeScale", &Time::timeScale, &Time::SetTimeScale>()
+        .StaticReadOnly<"frameCount", &FrameCount>()
+        .StaticReadOnly<"time", &Time::time>()
+        .StaticReadOnly<"unscaledTime", &Time::unscaledTime>()
+        .StaticReadOnly<"fixedTime", &Time::fixedTime>()
+        .StaticReadOnly<"realtimeSinceStartup", &Time::realtimeSinceStartup>()
+        .StaticReadOnly<"inFixedTimeStep", &Time::inFixedTimeStep>()
+        .End();
 }
 
 }  // namespace vask::bind

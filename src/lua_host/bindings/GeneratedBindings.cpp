@@ -59,10 +59,6 @@ VASK_LUA_FN(TypeOf) {
 
 namespace bind {
 
-void ThrowNilMember(const char* member) {
-    throw corelib::NullReferenceException(std::string("attempt to index ") + member + " on a nil value");
-}
-
 void RememberClass(luart::LuaState& state, const luart::ClassInfo* cls, const ClassOps& ops) {
     static_assert(std::is_trivially_destructible_v<ClassOps>);
     if (!cls) return;
