@@ -7,12 +7,15 @@
 // The ratio of each pair is the figure that matters.
 
 #include <benchmark/benchmark.h>
+
+#include <map>
 #include <openssl/evp.h>
 #include <rapidjson/document.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "util/CRC32.h"
@@ -40,11 +43,14 @@ const Bytes& RandomBytes() {
 }
 
 // About 1 MiB of server asset records: a JSON array of objects.
-const std::string& AssetRecords() {
-    static const std::string json = [] {
+// About `mib` MiB of catalogue-like records (the cache keeps each size made).
+const std::string& AssetRecords(std::size_t mib = 1) {
+    static std::map<std::size_t, std::string> made;
+    std::string& json = made[mib];
+    if (json.empty()) json = [mib] {
         std::string s = "[";
         uint32_t x = 2463534242u;
-        for (int i = 0; s.size() < (1u << 20); ++i) {
+        for (int i = 0; s.size() < (mib << 20); ++i) {
             x ^= x << 13;
             x ^= x >> 17;
             x ^= x << 5;
@@ -241,17 +247,18 @@ BENCHMARK(BM_Unpack_ZlibGzipBaseline)->Unit(benchmark::kMillisecond);
 // --- JSON -----------------------------------------------------------------------------------
 
 void BM_JsonTable_ParseAssetRecords(benchmark::State& state) {
-    const std::string& json = AssetRecords();
+    const std::string& json = AssetRecords(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         vask::json::JsonTable t(json);
         benchmark::DoNotOptimize(t.ArrayCount());
     }
     SetBytes(state, json.size());
 }
-BENCHMARK(BM_JsonTable_ParseAssetRecords)->Unit(benchmark::kMillisecond);
+// Sizes in MiB: the cost per MiB should not grow with the size.
+BENCHMARK(BM_JsonTable_ParseAssetRecords)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 void BM_RapidJsonDom_ParseAssetRecordsBaseline(benchmark::State& state) {
-    const std::string& json = AssetRecords();
+    const std::string& json = AssetRecords(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         rapidjson::Document d;
         d.Parse(json.c_str(), json.size());
@@ -259,7 +266,7 @@ void BM_RapidJsonDom_ParseAssetRecordsBaseline(benchmark::State& state) {
     }
     SetBytes(state, json.size());
 }
-BENCHMARK(BM_RapidJsonDom_ParseAssetRecordsBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RapidJsonDom_ParseAssetRecordsBaseline)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

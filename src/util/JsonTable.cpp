@@ -251,6 +251,48 @@ void JsonTable::ToJson(std::string& sb) const {
 
 // --- Parsing -------------------------------------------------------------------------------
 
+namespace {
+
+// The nodes a parse makes come from one arena: blocks that only grow, freed with the last node
+// that holds them. Nodes still count their handles as ever; only their memory is pooled, so a
+// parse does not pay one heap allocation per scalar and its tree sits close together.
+class NodeArena {
+public:
+    void* Take(std::size_t size, std::size_t align) {
+        std::size_t at = (used_ + align - 1) & ~(align - 1);
+        if (blocks_.empty() || at + size > blockSize_) {
+            // Blocks stay small enough to come from the heap rather than fresh mappings.
+            blockSize_ = std::max(std::min<std::size_t>(blockSize_ * 2, kMaxBlock), size + align);
+            blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(blockSize_));
+            at = 0;
+        }
+        used_ = at + size;
+        return blocks_.back().get() + at;
+    }
+
+private:
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    static constexpr std::size_t kMaxBlock = 64 * 1024;
+    std::size_t blockSize_ = 4 * 1024;
+    std::size_t used_ = 0;
+};
+
+template <class T>
+struct ArenaAllocator {
+    using value_type = T;
+    std::shared_ptr<NodeArena> arena;
+
+    explicit ArenaAllocator(std::shared_ptr<NodeArena> a) : arena(std::move(a)) {}
+    template <class U>
+    ArenaAllocator(const ArenaAllocator<U>& o) : arena(o.arena) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(arena->Take(n * sizeof(T), alignof(T))); }
+    void deallocate(T*, std::size_t) noexcept {}
+    template <class U>
+    bool operator==(const ArenaAllocator<U>& o) const noexcept { return arena == o.arena; }
+};
+
+}  // namespace
+
 void JsonTable::Parse(std::string_view json) {
     if (json.empty()) return;
     JsonTable* open = nullptr;
@@ -262,15 +304,16 @@ void JsonTable::Parse(std::string_view json) {
     bool escape = false;
     bool sawBackslash = false;
     bool expectValue = true;
+    const ArenaAllocator<JsonNode> alloc(std::make_shared<NodeArena>());
 
     auto emit = [&](size_t end) {
         JsonNodePtr v;
         if (quoted) {
-            v = std::make_shared<Value>(true, std::move(*quoted));
+            v = std::allocate_shared<Value>(alloc, true, std::move(*quoted));
         } else if (end > tokenStart) {
-            v = std::make_shared<Value>(false, std::string(corelib::TrimView(json.substr(tokenStart, end - tokenStart))));
+            v = std::allocate_shared<Value>(alloc, false, std::string(corelib::TrimView(json.substr(tokenStart, end - tokenStart))));
         } else if (name) {
-            v = std::make_shared<Value>(false, std::nullopt);
+            v = std::allocate_shared<Value>(alloc, false, std::nullopt);
         } else {
             return;
         }
@@ -337,7 +380,7 @@ void JsonTable::Parse(std::string_view json) {
             case '{':
                 if (open) {
                     stack.push_back(open);
-                    auto child = std::make_shared<JsonTable>();
+                    auto child = std::allocate_shared<JsonTable>(alloc);
                     JsonTable* raw = child.get();
                     if (name) {
                         open->Insert(*name, std::move(child), false);
