@@ -170,6 +170,25 @@ void BM_NativeToLua_FunctionHandle(benchmark::State& st) {
     fn->Dispose();
 }
 
+// The by-name call's like-for-like baseline: the raw lookup of "Game.Target" at every call, the
+// handler and the pcall.
+void BM_NativeToLua_RawLookupPCallBaseline(benchmark::State& st) {
+    lua_State* L = F().L;
+    lua_pushcfunction(L, luart::Traceback);
+    int handlerRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    for (auto _ : st) {
+        int top = lua_gettop(L);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, handlerRef);
+        lua_getglobal(L, "Game");
+        lua_getfield(L, -1, "Target");
+        lua_remove(L, -2);
+        lua_pushnumber(L, 1);
+        if (lua_pcall(L, 1, LUA_MULTRET, top + 1) != 0) st.SkipWithError("pcall failed");
+        lua_settop(L, top);
+    }
+    luaL_unref(L, LUA_REGISTRYINDEX, handlerRef);
+}
+
 void BM_NativeToLua_ByDottedName(benchmark::State& st) {
     for (auto _ : st) F().state.CallByName("Game.Target", 1.0);
 }
@@ -213,6 +232,7 @@ LUART_BENCH(BM_VarWrite_Binder);
 LUART_BENCH(BM_NativeToLua_BarePCall);
 LUART_BENCH(BM_NativeToLua_BarePCallWithHandler);
 LUART_BENCH(BM_NativeToLua_FunctionHandle);
+LUART_BENCH(BM_NativeToLua_RawLookupPCallBaseline);
 LUART_BENCH(BM_NativeToLua_ByDottedName);
 LUART_BENCH(BM_PushCached_RawRegistryFetch);
 LUART_BENCH(BM_PushCached_EngineObject);

@@ -1,9 +1,12 @@
-// A Lua loop setting transform.localPosition, beside the same number of calls to a bare
-// registered C function that takes three numbers, in the same run.
+// A Lua loop setting transform.localPosition, beside the same loop through a raw __newindex that
+// reads the same Vec3 table's fields into a native vector (like for like), and beside bare calls of
+// a C function that takes three numbers (the floor), in the same run.
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
+#include <stdexcept>
 
 #include "lua_host/LuaBindCustom.h"
 #include "lua_host/LuaValueTypeExtend.h"
@@ -23,6 +26,20 @@ int BareThreeNumbers(lua_State* L) {
     return 0;
 }
 
+// A userdata whose raw __newindex takes "localPosition" and reads a Vec3 table's x, y, z.
+torvex::Vec3 gRawPosition;
+int RawNewIndex(lua_State* L) {
+    const char* key = lua_tostring(L, 2);
+    if (!key || std::strcmp(key, "localPosition") != 0 || !lua_istable(L, 3)) return luaL_error(L, "bad set");
+    lua_getfield(L, 3, "x");
+    lua_getfield(L, 3, "y");
+    lua_getfield(L, 3, "z");
+    gRawPosition = torvex::Vec3(static_cast<float>(lua_tonumber(L, -3)), static_cast<float>(lua_tonumber(L, -2)),
+                                static_cast<float>(lua_tonumber(L, -1)));
+    lua_pop(L, 3);
+    return 0;
+}
+
 struct Fixture {
     Fixture() {
         vask::LuaBindCustom::Reset();
@@ -32,11 +49,21 @@ struct Fixture {
         vask::LuaValueTypeExtend::Register(state);
         vask::RegisterValueTypeBindings(state);
         lua_register(state.L(), "BareThreeNumbers", BareThreeNumbers);
+        lua_newuserdata(state.L(), 8);
+        lua_createtable(state.L(), 0, 1);
+        lua_pushcfunction(state.L(), RawNewIndex);
+        lua_setfield(state.L(), -2, "__newindex");
+        lua_setmetatable(state.L(), -2);
+        lua_setglobal(state.L(), "raw_t");
         state.DoString(R"(
             local go = SceneObject.New("bench")
             bench_t = go.transform
             function SetLocalPosition(n)
                 local t, V = bench_t, Vec3.New
+                for i = 1, n do t.localPosition = V(i, 2, 3) end
+            end
+            function RawSetLocalPosition(n)
+                local t, V = raw_t, Vec3.New
                 for i = 1, n do t.localPosition = V(i, 2, 3) end
             end
             function BareCalls(n)
@@ -66,6 +93,12 @@ void BM_BareCFunctionThreeNumbers(benchmark::State& s) {
     s.SetItemsProcessed(s.iterations() * kIterations);
 }
 BENCHMARK(BM_BareCFunctionThreeNumbers)->Unit(benchmark::kMillisecond);
+
+void BM_RawNewIndexVec3TableBaseline(benchmark::State& s) {
+    for (auto _ : s) F().Run("RawSetLocalPosition");
+    s.SetItemsProcessed(s.iterations() * kIterations);
+}
+BENCHMARK(BM_RawNewIndexVec3TableBaseline)->Unit(benchmark::kMillisecond);
 
 void BM_SetTransformLocalPosition(benchmark::State& s) {
     for (auto _ : s) F().Run("SetLocalPosition");

@@ -120,6 +120,36 @@ void BM_FourNumbersPushAndRead(benchmark::State& s) {
 }
 BENCHMARK(BM_FourNumbersPushAndRead);
 
+// Like-for-like baseline: the same Rect table (four fields and the Rect class as its metatable)
+// made and read back with the raw API.
+void BM_RectTablePushAndReadRawBaseline(benchmark::State& s) {
+    lua_State* L = F().L;
+    const torvex::Rect r(1, 2, 3, 4);
+    lua_getglobal(L, "Rect");
+    const int cls = luaL_ref(L, LUA_REGISTRYINDEX);
+    static const char* const kFields[4] = {"x", "y", "width", "height"};
+    for (auto _ : s) {
+        const float in[4] = {r.x, r.y, r.width, r.height};
+        lua_createtable(L, 0, 4);
+        for (int i = 0; i < 4; ++i) {
+            lua_pushnumber(L, in[i]);
+            lua_setfield(L, -2, kFields[i]);
+        }
+        lua_rawgeti(L, LUA_REGISTRYINDEX, cls);
+        lua_setmetatable(L, -2);
+        float f[4];
+        for (int i = 0; i < 4; ++i) {
+            lua_getfield(L, -1 - i, kFields[i]);
+            f[i] = static_cast<float>(lua_tonumber(L, -1));
+        }
+        lua_pop(L, 5);
+        torvex::Rect back(f[0], f[1], f[2], f[3]);
+        benchmark::DoNotOptimize(back);
+    }
+    luaL_unref(L, LUA_REGISTRYINDEX, cls);
+}
+BENCHMARK(BM_RectTablePushAndReadRawBaseline);
+
 }  // namespace
 
 BENCHMARK_MAIN();
