@@ -3,8 +3,12 @@
 //
 // 20,000 base records, two sub-packs of 2,000 records each ("a" selected); 100,000 names per
 // iteration: a third in the selected sub-pack, a half only in the base, the rest unknown.
+//
+// Also the catalogue file's load and parse into records beside RapidJSON reading the same file
+// into the same records.
 
 #include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
 
 #include <filesystem>
 #include <fstream>
@@ -28,6 +32,7 @@ constexpr int kNames = 100000;
 std::string Name(int i) { return "prefab_unit_" + std::to_string(i); }
 
 struct World {
+    std::string treeFile;
     std::vector<std::string> names;
     std::unordered_map<std::string, std::shared_ptr<vask::AssetMeta>> plainSub, plainBase;
 
@@ -43,7 +48,8 @@ struct World {
         for (int i = 0; i < kBase; ++i) tree.assets.push_back(vask::AssetMeta::Make(Name(i), 0));
         for (int s = 1; s <= 2; ++s)
             for (int i = 0; i < kSub; ++i) tree.assets.push_back(vask::AssetMeta::Make(Name(i * 7 + s), s));
-        std::ofstream(root / "Resources" / "Data" / "dat_asset_tree.json") << vask::CatalogueFormat::WriteTree(tree);
+        treeFile = (root / "Resources" / "Data" / "dat_asset_tree.json").string();
+        std::ofstream(treeFile) << vask::CatalogueFormat::WriteTree(tree);
         vask::AssetManager::InitCatalogue();
         vask::AssetManager::SetSub("a");
         for (const auto& m : vask::AssetManager::assetMetas()[0].records()) plainBase.emplace(m->name, m);
@@ -94,8 +100,55 @@ void BM_Baseline_UnorderedMap(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void BM_CatalogueLoadAndParse(benchmark::State& state) {
+    World& w = W();
+    std::size_t records = 0;
+    for (auto _ : state) {
+        const std::string text = ReadAll(w.treeFile);
+        vask::AssetTreeData tree = vask::CatalogueFormat::ParseTree(text);
+        records = tree.assets.size();
+        benchmark::DoNotOptimize(records);
+    }
+    state.counters["records"] = static_cast<double>(records);
+}
+
+// The same file read, parsed by RapidJSON's DOM and turned into the same records.
+void BM_RapidJsonCatalogueBaseline(benchmark::State& state) {
+    World& w = W();
+    static const char* const kNumbers[] = {"size", "ver", "crc", "tag", "sub", "bundleSize", "mark"};
+    std::size_t records = 0;
+    for (auto _ : state) {
+        const std::string text = ReadAll(w.treeFile);
+        rapidjson::Document d;
+        d.Parse(text.c_str(), text.size());
+        std::vector<vask::AssetMetaPtr> assets;
+        const auto& list = d["assets"];
+        assets.reserve(list.Size());
+        for (const auto& e : list.GetArray()) {
+            auto m = vask::AssetMeta::Make(e["name"].GetString());
+            m->path = e.HasMember("path") ? e["path"].GetInt() : -1;
+            int32_t* fields[] = {&m->size, &m->ver, &m->crc, &m->tag, &m->sub, &m->bundleSize, &m->mark};
+            for (int i = 0; i < 7; ++i) {
+                auto it = e.FindMember(kNumbers[i]);
+                *fields[i] = it != e.MemberEnd() && it->value.IsInt() ? it->value.GetInt() : 0;
+            }
+            assets.push_back(std::move(m));
+        }
+        records = assets.size();
+        benchmark::DoNotOptimize(records);
+    }
+    state.counters["records"] = static_cast<double>(records);
+}
+
 }  // namespace
 
+BENCHMARK(BM_CatalogueLoadAndParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RapidJsonCatalogueBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Catalogue_GetAssetMeta)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_UnorderedMap)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
