@@ -59,11 +59,6 @@ VASK_LUA_FN(ArrSetValue) {
 }
 
 // number box
-VASK_LUA_FN(BoxToString) {
-    luart::CheckArgsCount(L, 1);
-    luart::Push(L, Self<BoxedNumber>(L, "ToString").ToString());
-    return 1;
-}
 VASK_LUA_FN(BoxEquals) {
     luart::CheckArgsCount(L, 2);
     BoxedNumber& self = Self<BoxedNumber>(L, "Equals");
@@ -80,35 +75,27 @@ VASK_LUA_FN(BoxEquals) {
 }
 
 // native string
-VASK_LUA_FN(StrGetLength) {
-    lua_pushnumber(L, static_cast<double>(corelib::Utf16Length(Self<NativeString>(L, "Length").Value())));
-    return 1;
-}
-VASK_LUA_FN(StrToString) {
-    luart::CheckArgsCount(L, 1);
-    luart::Push(L, Self<NativeString>(L, "ToString").Value());
-    return 1;
-}
+double StrLength(const NativeString& s) { return static_cast<double>(corelib::Utf16Length(s.Value())); }
 
 }  // namespace
 
 void BindArrays(luart::LuaState& state) {
-    OpenClass<NativeArray, corelib::Object>(state, "Array");
-    state.RegFunction("New", ArrNew);
-    state.RegFunction("ToTable", ArrToTable);
-    state.RegFunction("GetValue", ArrGetValue);
-    state.RegFunction("SetValue", ArrSetValue);
-    state.EndClass();
+    BindClass<"Array", NativeArray, corelib::Object>(state)
+        .Raw("New", ArrNew)
+        .Raw("ToTable", ArrToTable)
+        .Raw("GetValue", ArrGetValue)
+        .Raw("SetValue", ArrSetValue)
+        .End();
 
-    OpenClass<BoxedNumber, corelib::Object>(state, "NumberBox");
-    state.RegFunction("ToString", BoxToString);
-    state.RegFunction("Equals", BoxEquals);
-    state.EndClass();
+    BindClass<"NumberBox", BoxedNumber, corelib::Object>(state)
+        .Method<"ToString", &BoxedNumber::ToString>()
+        .Raw("Equals", BoxEquals)
+        .End();
 
-    OpenClass<NativeString, corelib::Object>(state, "String");
-    state.RegVar("Length", StrGetLength, nullptr);
-    state.RegFunction("ToString", StrToString);
-    state.EndClass();
+    BindClass<"String", NativeString, corelib::Object>(state)
+        .ReadOnly<"Length", &StrLength>()
+        .Method<"ToString", &NativeString::Value>()
+        .End();
 }
 
 }  // namespace vask::bind

@@ -41,15 +41,9 @@ void PushElement(lua_State* L, const HUD::ElementPtr& e) {
     else luart::Push(L, BoxOf(e));
 }
 
-HUD::Element& SelfElement(lua_State* L, const char* member) { return *Self<HudElementBox>(L, member).element; }
 
 // ---- HUD -------------------------------------------------------------------------------------
 
-VASK_LUA_FN(HudSetScreen) {
-    if (lua_gettop(L) != 3 || !luart::MatchArgs<HUD, double, double>(L, 1)) luart::ThrowArgError(L, "HUD.SetScreen");
-    Self<HUD>(L, "SetScreen").SetScreen(luart::CheckFloat(L, 2), luart::CheckFloat(L, 3));
-    return 0;
-}
 // AddElement(style) / (style, content) / (style, content, pivot) / (style, content, pivot, offset)
 VASK_LUA_FN(HudAddElement) {
     const int n = lua_gettop(L);
@@ -84,109 +78,67 @@ VASK_LUA_FN(HudRemoveElement) {
     luart::Push(L, self.RemoveElement(box ? box->element : nullptr));
     return 1;
 }
-VASK_LUA_FN(HudGetScreen) {
-    luart::Push(L, Self<HUD>(L, "screen").screen());
-    return 1;
-}
-VASK_LUA_FN(HudGetFont) {
-    luart::PushObject(L, static_cast<torvex::Object*>(Self<HUD>(L, "font").font().Get()), typeid(torvex::Object));
-    return 1;
-}
-VASK_LUA_FN(HudSetFont) {
-    HUD& self = Self<HUD>(L, "font");
-    self.SetFont(torvex::Ref<torvex::Font>(luart::CheckObject<torvex::Font>(L, 2)));
-    return 0;
-}
-VASK_LUA_FN(HudGetFpsUpdateInterval) {
-    lua_pushnumber(L, Self<HUD>(L, "fpsUpdateInterval").fpsUpdateInterval);
-    return 1;
-}
-VASK_LUA_FN(HudSetFpsUpdateInterval) {
-    Self<HUD>(L, "fpsUpdateInterval").fpsUpdateInterval = luart::CheckFloat(L, 2);
-    return 0;
-}
-VASK_LUA_FN(HudGetElementCount) {
-    lua_pushnumber(L, Self<HUD>(L, "elementCount").elementCount());
-    return 1;
-}
-
 // ---- HUD.Element -----------------------------------------------------------------------------
 
-// A property with a getter and a setter of the element, or a public field.
-template <class V, auto Get, auto Set>
-struct ElementVar {
-    static int Read(lua_State* L) {
-        const HUD::Element& e = SelfElement(L, "HUD.Element");
-        if constexpr (std::is_enum_v<V>) luart::PushEnum(L, (e.*Get)());
-        else luart::Push(L, (e.*Get)());
-        return 1;
-    }
-    static int Write(lua_State* L) {
-        HUD::Element& e = SelfElement(L, "HUD.Element");
-        if constexpr (std::is_enum_v<V>) (e.*Set)(luart::CheckEnum<V>(L, 2));
-        else if constexpr (std::is_same_v<V, std::optional<std::string>>) (e.*Set)(luart::CheckString(L, 2));
-        else (e.*Set)(luart::CheckValue<V>(L, 2));
-        return 0;
-    }
-};
-template <class V, V HUD::Element::*Field>
-struct ElementField {
-    static int Read(lua_State* L) {
-        luart::Push(L, SelfElement(L, "HUD.Element").*Field);
-        return 1;
-    }
-    static int Write(lua_State* L) {
-        HUD::Element& e = SelfElement(L, "HUD.Element");
-        if constexpr (std::is_same_v<V, bool>) e.*Field = luart::CheckBoolean(L, 2);
-        else e.*Field = luart::CheckValue<V>(L, 2);
-        return 0;
-    }
-};
-template <class Var>
-void RegElementVar(luart::LuaState& state, const char* name) {
-    state.RegVar(name, luart::Protect<&Var::Read>, luart::Protect<&Var::Write>);
+// A member of the boxed element: a data member (read and written) or a getter and its setter.
+template <auto Field>
+auto ElementField(const HudElementBox& b) {
+    return (*b.element).*Field;
+}
+template <auto Field, class V>
+void SetElementField(HudElementBox& b, V v) {
+    (*b.element).*Field = std::move(v);
+}
+template <auto Get>
+auto ElementGet(const HudElementBox& b) {
+    return ((*b.element).*Get)();
+}
+template <auto Set, class V>
+void ElementSet(HudElementBox& b, V v) {
+    ((*b.element).*Set)(std::move(v));
 }
 
 }  // namespace
 
 void BindHud(luart::LuaState& state) {
     using E = HUD::Element;
-    OpenClass<HUD, torvex::ScriptComponent>(state, "HUD");
-    state.RegFunction("SetScreen", HudSetScreen);
-    state.RegFunction("AddElement", HudAddElement);
-    state.RegFunction("GetElement", HudGetElement);
-    state.RegFunction("RemoveElement", HudRemoveElement);
-    state.RegVar("screen", HudGetScreen, nullptr);
-    state.RegVar("font", HudGetFont, HudSetFont);
-    state.RegVar("fpsUpdateInterval", HudGetFpsUpdateInterval, HudSetFpsUpdateInterval);
-    state.RegVar("elementCount", HudGetElementCount, nullptr);
-    state.EndClass();
+    using torvex::Vec2;
+    BindClass<"HUD", HUD, torvex::ScriptComponent>(state)
+        .Methods<"SetScreen", &HUD::SetScreen>()
+        .Raw("AddElement", HudAddElement)
+        .Raw("GetElement", HudGetElement)
+        .Raw("RemoveElement", HudRemoveElement)
+        .ReadOnly<"screen", &HUD::screen>()
+        .Var<"font", &HUD::font, &HUD::SetFont>()
+        .Field<"fpsUpdateInterval", &HUD::fpsUpdateInterval>()
+        .ReadOnly<"elementCount", &HUD::elementCount>()
+        .End();
 
     state.BeginModule("HUD");
-    state.BeginEnum<HUD::Style>("Style");
-    state.RegEnumValue("None", 0);
-    state.RegEnumValue("Time", 1);
-    state.RegEnumValue("Version", 2);
-    state.RegEnumValue("FPS", 3);
-    state.EndEnum();
-    state.BeginEnum<HUD::Effect>("Effect");
-    state.RegEnumValue("None", 0);
-    state.RegEnumValue("Shadow", 1);
-    state.RegEnumValue("Outline", 2);
-    state.EndEnum();
+    luart::Enum<HUD::Style>(state, "Style")
+        .Value("None", HUD::Style::None)
+        .Value("Time", HUD::Style::Time)
+        .Value("Version", HUD::Style::Version)
+        .Value("FPS", HUD::Style::FPS)
+        .End();
+    luart::Enum<HUD::Effect>(state, "Effect")
+        .Value("None", HUD::Effect::None)
+        .Value("Shadow", HUD::Effect::Shadow)
+        .Value("Outline", HUD::Effect::Outline)
+        .End();
 
-    OpenClass<HudElementBox, corelib::Object>(state, "Element");
-    RegElementVar<ElementField<bool, &E::hide>>(state, "hide");
-    RegElementVar<ElementVar<std::optional<std::string>, &E::content, &E::SetContent>>(state, "content");
-    RegElementVar<ElementVar<HUD::Style, &E::style, &E::SetStyle>>(state, "style");
-    RegElementVar<ElementField<Color, &E::color>>(state, "color");
-    RegElementVar<ElementVar<Vec2, &E::pivot, &E::SetPivot>>(state, "pivot");
-    RegElementVar<ElementVar<Vec2, &E::offset, &E::SetOffset>>(state, "offset");
-    RegElementVar<ElementVar<Vec2, &E::scale, &E::SetScale>>(state, "scale");
-    RegElementVar<ElementVar<HUD::Effect, &E::effect, &E::SetEffect>>(state, "effect");
-    RegElementVar<ElementField<Color, &E::effectColor>>(state, "effectColor");
-    RegElementVar<ElementVar<Vec2, &E::effectOffset, &E::SetEffectOffset>>(state, "effectOffset");
-    state.EndClass();
+    BindClass<"HUD.Element", HudElementBox, corelib::Object>(state)
+        .Var<"hide", &ElementField<&E::hide>, &SetElementField<&E::hide, bool>>()
+        .Var<"content", &ElementGet<&E::content>, &ElementSet<&E::SetContent, std::optional<std::string>>>()
+        .Var<"style", &ElementGet<&E::style>, &ElementSet<&E::SetStyle, HUD::Style>>()
+        .Var<"color", &ElementField<&E::color>, &SetElementField<&E::color, torvex::Color>>()
+        .Var<"pivot", &ElementGet<&E::pivot>, &ElementSet<&E::SetPivot, Vec2>>()
+        .Var<"offset", &ElementGet<&E::offset>, &ElementSet<&E::SetOffset, Vec2>>()
+        .Var<"scale", &ElementGet<&E::scale>, &ElementSet<&E::SetScale, Vec2>>()
+        .Var<"effect", &ElementGet<&E::effect>, &ElementSet<&E::SetEffect, HUD::Effect>>()
+        .Var<"effectColor", &ElementField<&E::effectColor>, &SetElementField<&E::effectColor, torvex::Color>>()
+        .Var<"effectOffset", &ElementGet<&E::effectOffset>, &ElementSet<&E::SetEffectOffset, Vec2>>()
+        .End();
     state.EndModule();
 }
 

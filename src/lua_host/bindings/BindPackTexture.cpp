@@ -10,31 +10,6 @@ namespace vask::bind {
 
 namespace {
 
-template <int (*Get)() noexcept, void (*Set)(int)>
-struct IntSetting {
-    static int GetBody(lua_State* L) {
-        lua_pushnumber(L, Get());
-        return 1;
-    }
-    static int SetBody(lua_State* L) {
-        Set(luart::CheckInt32(L, SetterValue(L)));
-        return 0;
-    }
-};
-template <class S>
-void RegSetting(luart::LuaState& state, const char* name) {
-    state.RegVar(name, luart::Protect<&S::GetBody>, luart::Protect<&S::SetBody>);
-}
-
-VASK_LUA_FN(GetAllowRotation) {
-    luart::Push(L, PackTexture::AllowRotation());
-    return 1;
-}
-VASK_LUA_FN(SetAllowRotation) {
-    PackTexture::SetAllowRotation(luart::CheckBoolean(L, SetterValue(L)));
-    return 0;
-}
-
 // The holder at pos: an object of ours that can be packed; nil or a destroyed one is null.
 IPackable* HolderArg(lua_State* L, int pos, const char* method) {
     if (lua_isnil(L, pos)) return nullptr;
@@ -54,16 +29,6 @@ VASK_LUA_FN(Remove) {
     if (IPackable* holder = HolderArg(L, 1, "PackTexture.Remove")) PackTexture::Remove(holder);
     return 0;
 }
-VASK_LUA_FN(ReBuild) {
-    luart::CheckArgsCount(L, 0);
-    PackTexture::ReBuild();
-    return 0;
-}
-VASK_LUA_FN(CheckTexture) {
-    luart::CheckArgsCount(L, 0);
-    PackTexture::CheckTexture();
-    return 0;
-}
 // The page textures as a Lua table 1..n (a missing page is nil).
 VASK_LUA_FN(GetAllTexture) {
     luart::CheckArgsCount(L, 0);
@@ -79,18 +44,18 @@ VASK_LUA_FN(GetAllTexture) {
 }  // namespace
 
 void BindPackTexture(luart::LuaState& state) {
-    state.BeginStaticLibs("PackTexture");
-    RegSetting<IntSetting<&PackTexture::PackTextureSize, &PackTexture::SetPackTextureSize>>(state, "PackTextureSize");
-    RegSetting<IntSetting<&PackTexture::TextureMaxSize, &PackTexture::SetTextureMaxSize>>(state, "TextureMaxSize");
-    RegSetting<IntSetting<&PackTexture::Padding, &PackTexture::SetPadding>>(state, "Padding");
-    RegSetting<IntSetting<&PackTexture::MaxPackQty, &PackTexture::SetMaxPackQty>>(state, "MaxPackQty");
-    state.RegVar("AllowRotation", GetAllowRotation, SetAllowRotation);
-    state.RegFunction("Add", Add);
-    state.RegFunction("Remove", Remove);
-    state.RegFunction("ReBuild", ReBuild);
-    state.RegFunction("CheckTexture", CheckTexture);
-    state.RegFunction("GetAllTexture", GetAllTexture);
-    state.EndStaticLibs();
+    luart::StaticLib<"PackTexture">(state)
+        .StaticVar<"PackTextureSize", &PackTexture::PackTextureSize, &PackTexture::SetPackTextureSize>()
+        .StaticVar<"TextureMaxSize", &PackTexture::TextureMaxSize, &PackTexture::SetTextureMaxSize>()
+        .StaticVar<"Padding", &PackTexture::Padding, &PackTexture::SetPadding>()
+        .StaticVar<"MaxPackQty", &PackTexture::MaxPackQty, &PackTexture::SetMaxPackQty>()
+        .StaticVar<"AllowRotation", &PackTexture::AllowRotation, &PackTexture::SetAllowRotation>()
+        .Raw("Add", Add)
+        .Raw("Remove", Remove)
+        .Fn<"ReBuild", &PackTexture::ReBuild>()
+        .Fn<"CheckTexture", &PackTexture::CheckTexture>()
+        .Raw("GetAllTexture", GetAllTexture)
+        .End();
 }
 
 }  // namespace vask::bind

@@ -36,31 +36,6 @@ VASK_LUA_FN(GetProgress) {
     luart::PushObject(L, std::make_shared<luart::ValueArrayObject>(std::move(array)), typeid(luart::NativeArray));
     return 1;
 }
-// hub:DoneAndProcess() -> done, progress (the progress is an out parameter)
-VASK_LUA_FN(DoneAndProcess) {
-    luart::CheckArgsCount(L, 1);
-    float progress = 0.0f;
-    const bool done = Self<ProgressHub>(L, "DoneAndProcess").DoneAndProcess(progress);
-    luart::Push(L, done);
-    lua_pushnumber(L, progress);
-    return 2;
-}
-VASK_LUA_FN(GetProcess) {
-    lua_pushnumber(L, Self<ProgressHub>(L, "process").process());
-    return 1;
-}
-VASK_LUA_FN(GetIsDone) {
-    luart::Push(L, Self<ProgressHub>(L, "isDone").isDone());
-    return 1;
-}
-VASK_LUA_FN(GetIsTimeOut) {
-    luart::Push(L, Self<ProgressHub>(L, "isTimeOut").isTimeOut());
-    return 1;
-}
-VASK_LUA_FN(GetProcessMsg) {
-    luart::Push(L, Self<ProgressHub>(L, "processMsg").processMsg());
-    return 1;
-}
 VASK_LUA_FN(OnProgressJoin) {
     luart::CheckArgsCount(L, 2);
     ProgressHub& self = Self<ProgressHub>(L, "OnProgressJoin");
@@ -83,17 +58,17 @@ VASK_LUA_FN(ContainsProgress) {
 }  // namespace
 
 void BindProgress(luart::LuaState& state) {
-    OpenClass<ProgressHub, torvex::ScriptComponent>(state, "ProgressHub");
-    state.RegVar("Progress", GetProgress, nullptr);
-    state.RegFunction("DoneAndProcess", DoneAndProcess);
-    state.RegVar("process", GetProcess, nullptr);
-    state.RegVar("isDone", GetIsDone, nullptr);
-    state.RegVar("isTimeOut", GetIsTimeOut, nullptr);
-    state.RegVar("processMsg", GetProcessMsg, nullptr);
-    state.RegFunction("OnProgressJoin", OnProgressJoin);
-    state.RegFunction("OnProgressLeave", OnProgressLeave);
-    state.RegFunction("ContainsProgress", ContainsProgress);
-    state.EndClass();
+    BindClass<"ProgressHub", ProgressHub, torvex::ScriptComponent>(state)
+        .RawVar("Progress", GetProgress, nullptr)
+        .Method<"DoneAndProcess", &ProgressHub::DoneAndProcess>()  // -> done, progress (an out value)
+        .ReadOnly<"process", &ProgressHub::process>()
+        .ReadOnly<"isDone", &ProgressHub::isDone>()
+        .ReadOnly<"isTimeOut", &ProgressHub::isTimeOut>()
+        .ReadOnly<"processMsg", &ProgressHub::processMsg>()
+        .Raw("OnProgressJoin", OnProgressJoin)
+        .Raw("OnProgressLeave", OnProgressLeave)
+        .Raw("ContainsProgress", ContainsProgress)
+        .End();
 }
 
 }  // namespace vask::bind

@@ -24,151 +24,21 @@ bool IsSpace(lua_State* L, int pos) {
     return e && e->Info() && e->Info()->type == typeid(Space);
 }
 
-// A variable of a value type over member functions: the getter, and the setter (none when
-// Set is nullptr; RegRO registers only the getter).
-template <class T, class V, auto Get, auto Set>
-struct AccessorVar {
-    static inline const char* name = "";
-    static int GetBody(lua_State* L) {
-        luart::Push(L, (Self<T>(L, name).*Get)());
-        return 1;
-    }
-    static int SetBody(lua_State* L) {
-        T& self = Self<T>(L, name);
-        (self.*Set)(luart::CheckValue<V>(L, SetterValue(L)));
-        return 0;
-    }
-};
-// Read-write, the setter taking the value by reference or by value; read-only.
-template <class T, class V, V (T::*Get)() const, void (T::*Set)(const V&)>
-using ValueVar = AccessorVar<T, V, Get, Set>;
-template <class T, class V, V (T::*Get)() const, void (T::*Set)(V)>
-using ValueVarByValue = AccessorVar<T, V, Get, Set>;
-template <class T, class V, V (T::*Get)() const>
-using ReadVar = AccessorVar<T, V, Get, nullptr>;
+// ---- Transform ------------------------------------------------------------------------------
 
-template <class Var>
-void RegRW(luart::LuaState& state, const char* name) {
-    Var::name = name;
-    state.RegVar(name, luart::Protect<&Var::GetBody>, luart::Protect<&Var::SetBody>);
-}
-template <class Var>
-void RegRO(luart::LuaState& state, const char* name) {
-    Var::name = name;
-    state.RegVar(name, luart::Protect<&Var::GetBody>, nullptr);
-}
+void SetParentVar(Transform& t, Transform* parent) { t.SetParent(parent); }
+void SetParentKeep(Transform& t, Transform* parent) { t.SetParent(parent); }
+void SetParentStays(Transform& t, Transform* parent, bool stays) { t.SetParent(parent, stays); }
+Transform* FindPath(Transform& t, luart::NonNullString<"name"> path) { return t.Find(path.value); }
 
-// ---- Transform: hierarchy -------------------------------------------------------------------
-
-VASK_LUA_FN(TrGetParent) {
-    luart::Push(L, Self<Transform>(L, "parent").parent());
-    return 1;
-}
-VASK_LUA_FN(TrSetParentVar) {
-    Transform& self = Self<Transform>(L, "parent");
-    self.SetParent(luart::CheckObject<Transform>(L, 2));
-    return 0;
-}
-VASK_LUA_FN(TrGetRoot) {
-    luart::Push(L, Self<Transform>(L, "root").root());
-    return 1;
-}
-VASK_LUA_FN(TrGetChildCount) {
-    lua_pushnumber(L, Self<Transform>(L, "childCount").childCount());
-    return 1;
-}
-VASK_LUA_FN(TrGetHasChanged) {
-    luart::Push(L, Self<Transform>(L, "hasChanged").hasChanged());
-    return 1;
-}
-VASK_LUA_FN(TrSetHasChanged) {
-    Transform& self = Self<Transform>(L, "hasChanged");
-    self.SetHasChanged(luart::CheckBoolean(L, 2));
-    return 0;
-}
-// SetParent(parent) / SetParent(parent, worldPositionStays)
-VASK_LUA_FN(TrSetParent) {
-    const int n = lua_gettop(L);
-    if (n == 2 && luart::MatchArgs<Transform, Transform>(L, 1)) {
-        Self<Transform>(L, "SetParent").SetParent(luart::CheckObject<Transform>(L, 2));
-    } else if (n == 3 && luart::MatchArgs<Transform, Transform, bool>(L, 1)) {
-        Self<Transform>(L, "SetParent").SetParent(luart::CheckObject<Transform>(L, 2), luart::CheckBoolean(L, 3));
-    } else {
-        luart::ThrowArgError(L, "Transform.SetParent");
-    }
-    return 0;
-}
-VASK_LUA_FN(TrGetChild) {
-    luart::CheckArgsCount(L, 2);
-    Transform& self = Self<Transform>(L, "GetChild");
-    luart::Push(L, self.GetChild(luart::CheckInt32(L, 2)));
-    return 1;
-}
-VASK_LUA_FN(TrFind) {
-    luart::CheckArgsCount(L, 2);
-    Transform& self = Self<Transform>(L, "Find");
-    auto path = luart::CheckString(L, 2);
-    if (!path) throw corelib::ArgumentNullException("name");
-    luart::Push(L, self.Find(*path));
-    return 1;
-}
-VASK_LUA_FN(TrGetSiblingIndex) {
-    luart::CheckArgsCount(L, 1);
-    lua_pushnumber(L, Self<Transform>(L, "GetSiblingIndex").GetSiblingIndex());
-    return 1;
-}
-VASK_LUA_FN(TrSetSiblingIndex) {
-    luart::CheckArgsCount(L, 2);
-    Transform& self = Self<Transform>(L, "SetSiblingIndex");
-    self.SetSiblingIndex(luart::CheckInt32(L, 2));
-    return 0;
-}
-VASK_LUA_FN(TrSetAsFirstSibling) {
-    luart::CheckArgsCount(L, 1);
-    Self<Transform>(L, "SetAsFirstSibling").SetAsFirstSibling();
-    return 0;
-}
-VASK_LUA_FN(TrSetAsLastSibling) {
-    luart::CheckArgsCount(L, 1);
-    Self<Transform>(L, "SetAsLastSibling").SetAsLastSibling();
-    return 0;
-}
-VASK_LUA_FN(TrIsChildOf) {
-    luart::CheckArgsCount(L, 2);
-    Transform& self = Self<Transform>(L, "IsChildOf");
-    luart::Push(L, self.IsChildOf(luart::CheckObject<Transform>(L, 2)));
-    return 1;
-}
-VASK_LUA_FN(TrDetachChildren) {
-    luart::CheckArgsCount(L, 1);
-    Self<Transform>(L, "DetachChildren").DetachChildren();
-    return 0;
-}
-
-// ---- Transform: placement -------------------------------------------------------------------
-
-// (self, Vec3) or (self, x, y, z): the point argument of the Transform* functions.
+// The point functions: (self, Vec3) or (self, x, y, z).
 template <Vec3 (Transform::*Fn)(const Vec3&) const>
-struct PointFn {
-    static inline const char* name = "";
-    static int Body(lua_State* L) {
-        const int n = lua_gettop(L);
-        Vec3 p;
-        if (n == 2 && luart::MatchArgs<Transform, Vec3>(L, 1)) {
-            p = luart::CheckValue<Vec3>(L, 2);
-        } else if (n == 4 && luart::MatchArgs<Transform, float, float, float>(L, 1)) {
-            p = Vec3(luart::CheckFloat(L, 2), luart::CheckFloat(L, 3), luart::CheckFloat(L, 4));
-        } else {
-            luart::ThrowArgError(L, std::string("Transform.") + name);
-        }
-        luart::Push(L, (Self<Transform>(L, name).*Fn)(p));
-        return 1;
-    }
-};
+Vec3 PointOf(Transform& t, Vec3 p) {
+    return (t.*Fn)(p);
+}
 template <Vec3 (Transform::*Fn)(const Vec3&) const>
-void RegPointFn(luart::LuaState& state, const char* name) {
-    PointFn<Fn>::name = name;
-    state.RegFunction(name, luart::Protect<&PointFn<Fn>::Body>);
+Vec3 PointOfXyz(Transform& t, float x, float y, float z) {
+    return (t.*Fn)(Vec3(x, y, z));
 }
 
 // Translate(v) / (v, space) / (x, y, z) / (x, y, z, space)
@@ -216,12 +86,6 @@ VASK_LUA_FN(TrRotate) {
     }
     return 0;
 }
-VASK_LUA_FN(TrRotateAround) {
-    luart::CheckArgsCount(L, 4);
-    Transform& self = Self<Transform>(L, "RotateAround");
-    self.RotateAround(luart::CheckValue<Vec3>(L, 2), luart::CheckValue<Vec3>(L, 3), luart::CheckFloat(L, 4));
-    return 0;
-}
 // LookAt(point | target [, worldUp]); a Vec3 is tested before a transform.
 VASK_LUA_FN(TrLookAt) {
     const int n = lua_gettop(L);
@@ -240,27 +104,7 @@ VASK_LUA_FN(TrLookAt) {
     }
     return 0;
 }
-VASK_LUA_FN(TrSetPositionAndRotation) {
-    luart::CheckArgsCount(L, 3);
-    Transform& self = Self<Transform>(L, "SetPositionAndRotation");
-    self.SetPositionAndRotation(luart::CheckValue<Vec3>(L, 2), luart::CheckValue<Quat>(L, 3));
-    return 0;
-}
-VASK_LUA_FN(TrSetLocalPositionAndRotation) {
-    luart::CheckArgsCount(L, 3);
-    Transform& self = Self<Transform>(L, "SetLocalPositionAndRotation");
-    self.SetLocalPositionAndRotation(luart::CheckValue<Vec3>(L, 2), luart::CheckValue<Quat>(L, 3));
-    return 0;
-}
-
 // ---- RectTransform --------------------------------------------------------------------------
-
-VASK_LUA_FN(RtSetSizeWithCurrentAnchors) {
-    luart::CheckArgsCount(L, 3);
-    RectTransform& self = Self<RectTransform>(L, "SetSizeWithCurrentAnchors");
-    self.SetSizeWithCurrentAnchors(luart::CheckEnum<torvex::RectAxis>(L, 2), luart::CheckFloat(L, 3));
-    return 0;
-}
 
 // GetLocalCorners(self) -> a table of 4 Vec3; GetLocalCorners(self, corners) fills a Lua
 // table (1..4) or a native array (0..3) in place.
@@ -329,84 +173,73 @@ VASK_LUA_FN(RtuRectangleContainsScreenPoint) {
 }  // namespace
 
 void BindTransform(luart::LuaState& state) {
-    state.BeginEnum<Space>("Space");
-    state.RegEnumValue("World", static_cast<int32_t>(Space::World));
-    state.RegEnumValue("Self", static_cast<int32_t>(Space::Self));
-    state.EndEnum();
+    luart::Enum<Space>(state, "Space").Value("World", Space::World).Value("Self", Space::Self).End();
 
-    OpenClass<Transform, torvex::Component>(state, "Transform");
-    RegRW<ValueVar<Transform, Vec3, &Transform::position, &Transform::SetPosition>>(state, "position");
-    RegRW<ValueVar<Transform, Vec3, &Transform::localPosition, &Transform::SetLocalPosition>>(state, "localPosition");
-    RegRW<ValueVar<Transform, Quat, &Transform::rotation, &Transform::SetRotation>>(state, "rotation");
-    RegRW<ValueVar<Transform, Quat, &Transform::localRotation, &Transform::SetLocalRotation>>(state, "localRotation");
-    RegRW<ValueVar<Transform, Vec3, &Transform::localScale, &Transform::SetLocalScale>>(state, "localScale");
-    RegRW<ValueVar<Transform, Vec3, &Transform::eulerAngles, &Transform::SetEulerAngles>>(state, "eulerAngles");
-    RegRW<ValueVar<Transform, Vec3, &Transform::localEulerAngles, &Transform::SetLocalEulerAngles>>(state,
-                                                                                                   "localEulerAngles");
-    RegRO<ReadVar<Transform, Vec3, &Transform::lossyScale>>(state, "lossyScale");
-    RegRO<ReadVar<Transform, Vec3, &Transform::right>>(state, "right");
-    RegRO<ReadVar<Transform, Vec3, &Transform::up>>(state, "up");
-    RegRO<ReadVar<Transform, Vec3, &Transform::forward>>(state, "forward");
-    state.RegVar("parent", TrGetParent, TrSetParentVar);
-    state.RegVar("root", TrGetRoot, nullptr);
-    state.RegVar("childCount", TrGetChildCount, nullptr);
-    state.RegVar("hasChanged", TrGetHasChanged, TrSetHasChanged);
-    state.RegFunction("SetParent", TrSetParent);
-    state.RegFunction("GetChild", TrGetChild);
-    state.RegFunction("Find", TrFind);
-    state.RegFunction("GetSiblingIndex", TrGetSiblingIndex);
-    state.RegFunction("SetSiblingIndex", TrSetSiblingIndex);
-    state.RegFunction("SetAsFirstSibling", TrSetAsFirstSibling);
-    state.RegFunction("SetAsLastSibling", TrSetAsLastSibling);
-    state.RegFunction("IsChildOf", TrIsChildOf);
-    state.RegFunction("DetachChildren", TrDetachChildren);
-    RegPointFn<&Transform::TransformPoint>(state, "TransformPoint");
-    RegPointFn<&Transform::InverseTransformPoint>(state, "InverseTransformPoint");
-    RegPointFn<&Transform::TransformDirection>(state, "TransformDirection");
-    RegPointFn<&Transform::InverseTransformDirection>(state, "InverseTransformDirection");
-    RegPointFn<&Transform::TransformVector>(state, "TransformVector");
-    RegPointFn<&Transform::InverseTransformVector>(state, "InverseTransformVector");
-    state.RegFunction("Translate", TrTranslate);
-    state.RegFunction("Rotate", TrRotate);
-    state.RegFunction("RotateAround", TrRotateAround);
-    state.RegFunction("LookAt", TrLookAt);
-    state.RegFunction("SetPositionAndRotation", TrSetPositionAndRotation);
-    state.RegFunction("SetLocalPositionAndRotation", TrSetLocalPositionAndRotation);
+    auto tr = BindClass<"Transform", Transform, torvex::Component>(state);
+    tr.Var<"position", &Transform::position, &Transform::SetPosition>()
+        .Var<"localPosition", &Transform::localPosition, &Transform::SetLocalPosition>()
+        .Var<"rotation", &Transform::rotation, &Transform::SetRotation>()
+        .Var<"localRotation", &Transform::localRotation, &Transform::SetLocalRotation>()
+        .Var<"localScale", &Transform::localScale, &Transform::SetLocalScale>()
+        .Var<"eulerAngles", &Transform::eulerAngles, &Transform::SetEulerAngles>()
+        .Var<"localEulerAngles", &Transform::localEulerAngles, &Transform::SetLocalEulerAngles>()
+        .ReadOnly<"lossyScale", &Transform::lossyScale>()
+        .ReadOnly<"right", &Transform::right>()
+        .ReadOnly<"up", &Transform::up>()
+        .ReadOnly<"forward", &Transform::forward>()
+        .Var<"parent", &Transform::parent, &SetParentVar>()
+        .ReadOnly<"root", &Transform::root>()
+        .ReadOnly<"childCount", &Transform::childCount>()
+        .Var<"hasChanged", &Transform::hasChanged, &Transform::SetHasChanged>()
+        .Methods<"SetParent", &SetParentKeep, &SetParentStays>()
+        .Method<"GetChild", &Transform::GetChild>()
+        .Method<"Find", &FindPath>()
+        .Method<"GetSiblingIndex", &Transform::GetSiblingIndex>()
+        .Method<"SetSiblingIndex", &Transform::SetSiblingIndex>()
+        .Method<"SetAsFirstSibling", &Transform::SetAsFirstSibling>()
+        .Method<"SetAsLastSibling", &Transform::SetAsLastSibling>()
+        .Method<"IsChildOf", &Transform::IsChildOf>()
+        .Method<"DetachChildren", &Transform::DetachChildren>()
+        .Methods<"TransformPoint", &PointOf<&Transform::TransformPoint>, &PointOfXyz<&Transform::TransformPoint>>()
+        .Methods<"InverseTransformPoint", &PointOf<&Transform::InverseTransformPoint>, &PointOfXyz<&Transform::InverseTransformPoint>>()
+        .Methods<"TransformDirection", &PointOf<&Transform::TransformDirection>, &PointOfXyz<&Transform::TransformDirection>>()
+        .Methods<"InverseTransformDirection", &PointOf<&Transform::InverseTransformDirection>, &PointOfXyz<&Transform::InverseTransformDirection>>()
+        .Methods<"TransformVector", &PointOf<&Transform::TransformVector>, &PointOfXyz<&Transform::TransformVector>>()
+        .Methods<"InverseTransformVector", &PointOf<&Transform::InverseTransformVector>, &PointOfXyz<&Transform::InverseTransformVector>>()
+        .Raw("Translate", TrTranslate)
+        .Raw("Rotate", TrRotate)
+        .Method<"RotateAround", &Transform::RotateAround>()
+        .Raw("LookAt", TrLookAt)
+        .Method<"SetPositionAndRotation", &Transform::SetPositionAndRotation>()
+        .Method<"SetLocalPositionAndRotation", &Transform::SetLocalPositionAndRotation>();
     LuaTransformExtend::Register(state);
-    state.EndClass();
+    tr.End();
 
-    state.BeginEnum<torvex::RectAxis>("RectAxis");
-    state.RegEnumValue("Horizontal", static_cast<int32_t>(torvex::RectAxis::Horizontal));
-    state.RegEnumValue("Vertical", static_cast<int32_t>(torvex::RectAxis::Vertical));
-    state.EndEnum();
+    luart::Enum<torvex::RectAxis>(state, "RectAxis")
+        .Value("Horizontal", torvex::RectAxis::Horizontal)
+        .Value("Vertical", torvex::RectAxis::Vertical)
+        .End();
 
-    OpenClass<RectTransform, Transform>(state, "RectTransform");
-    RegRW<ValueVarByValue<RectTransform, Vec2, &RectTransform::anchorMin, &RectTransform::SetAnchorMin>>(state,
-                                                                                                       "anchorMin");
-    RegRW<ValueVarByValue<RectTransform, Vec2, &RectTransform::anchorMax, &RectTransform::SetAnchorMax>>(state,
-                                                                                                       "anchorMax");
-    RegRW<ValueVarByValue<RectTransform, Vec2, &RectTransform::pivot, &RectTransform::SetPivot>>(state, "pivot");
-    RegRW<ValueVarByValue<RectTransform, Vec2, &RectTransform::sizeDelta, &RectTransform::SetSizeDelta>>(state,
-                                                                                                       "sizeDelta");
-    RegRW<ValueVarByValue<RectTransform, Vec2, &RectTransform::anchoredPosition,
-                          &RectTransform::SetAnchoredPosition>>(state, "anchoredPosition");
-    RegRW<ValueVar<RectTransform, Vec3, &RectTransform::anchoredPosition3D, &RectTransform::SetAnchoredPosition3D>>(
-        state, "anchoredPosition3D");
-    RegRW<ValueVarByValue<RectTransform, Vec2, &RectTransform::offsetMin, &RectTransform::SetOffsetMin>>(state,
-                                                                                                       "offsetMin");
-    RegRW<ValueVarByValue<RectTransform, Vec2, &RectTransform::offsetMax, &RectTransform::SetOffsetMax>>(state,
-                                                                                                       "offsetMax");
-    RegRO<ReadVar<RectTransform, torvex::Rect, &RectTransform::rect>>(state, "rect");
-    state.RegFunction("SetSizeWithCurrentAnchors", RtSetSizeWithCurrentAnchors);
-    state.RegFunction("GetLocalCorners", RtGetLocalCorners);
-    state.RegFunction("GetWorldCorners", RtGetWorldCorners);
-    state.EndClass();
+    BindClass<"RectTransform", RectTransform, Transform>(state)
+        .Var<"anchorMin", &RectTransform::anchorMin, &RectTransform::SetAnchorMin>()
+        .Var<"anchorMax", &RectTransform::anchorMax, &RectTransform::SetAnchorMax>()
+        .Var<"pivot", &RectTransform::pivot, &RectTransform::SetPivot>()
+        .Var<"sizeDelta", &RectTransform::sizeDelta, &RectTransform::SetSizeDelta>()
+        .Var<"anchoredPosition", &RectTransform::anchoredPosition, &RectTransform::SetAnchoredPosition>()
+        .Var<"anchoredPosition3D", &RectTransform::anchoredPosition3D, &RectTransform::SetAnchoredPosition3D>()
+        .Var<"offsetMin", &RectTransform::offsetMin, &RectTransform::SetOffsetMin>()
+        .Var<"offsetMax", &RectTransform::offsetMax, &RectTransform::SetOffsetMax>()
+        .ReadOnly<"rect", &RectTransform::rect>()
+        .Method<"SetSizeWithCurrentAnchors", &RectTransform::SetSizeWithCurrentAnchors>()
+        .Raw("GetLocalCorners", RtGetLocalCorners)
+        .Raw("GetWorldCorners", RtGetWorldCorners)
+        .End();
 
-    state.BeginStaticLibs("RectTransformUtility");
-    state.RegFunction("ScreenPointToLocalPointInRectangle", RtuScreenPointToLocalPointInRectangle);
-    state.RegFunction("ScreenPointToWorldPointInRectangle", RtuScreenPointToWorldPointInRectangle);
-    state.RegFunction("RectangleContainsScreenPoint", RtuRectangleContainsScreenPoint);
-    state.EndStaticLibs();
+    luart::StaticLib<"RectTransformUtility">(state)
+        .Raw("ScreenPointToLocalPointInRectangle", RtuScreenPointToLocalPointInRectangle)
+        .Raw("ScreenPointToWorldPointInRectangle", RtuScreenPointToWorldPointInRectangle)
+        .Raw("RectangleContainsScreenPoint", RtuRectangleContainsScreenPoint)
+        .End();
 }
 
 }  // namespace vask::bind

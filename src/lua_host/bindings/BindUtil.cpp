@@ -61,12 +61,7 @@ VASK_LUA_FN(CrcCalc) {
     lua_pushnumber(L, CRC32::Calc(data, from, count));
     return 1;
 }
-VASK_LUA_FN(CrcCalcFile) {
-    luart::CheckArgsCount(L, 1);
-    auto path = luart::CheckString(L, 1);
-    lua_pushnumber(L, path ? CRC32::CalcFile(*path) : 0u);
-    return 1;
-}
+uint32_t CrcCalcFile(std::optional<std::string> path) { return path ? CRC32::CalcFile(*path) : 0u; }
 // New(fileName) / New(data, from, count)
 VASK_LUA_FN(CrcNew) {
     const int n = lua_gettop(L);
@@ -90,35 +85,16 @@ VASK_LUA_FN(CrcGetTable) {
     luart::PushObject(L, std::make_shared<luart::ValueArrayObject>(std::move(array)), typeid(luart::NativeArray));
     return 1;
 }
-VASK_LUA_FN(CrcGetTimeOutTicks) {
-    luart::PushInt64(L, CRC32::TIME_OUT_TICKS);
-    return 1;
-}
 VASK_LUA_FN(CrcGetThread) {
     std::ostringstream text;
     text << Self<Crc32Object>(L, "thread").Get().thread();
     luart::Push(L, text.str());
     return 1;
 }
-VASK_LUA_FN(CrcGetCrc) {
-    lua_pushnumber(L, Self<Crc32Object>(L, "crc").Get().crc());
-    return 1;
-}
-VASK_LUA_FN(CrcGetProcess) {
-    lua_pushnumber(L, Self<Crc32Object>(L, "process").Get().process());
-    return 1;
-}
-VASK_LUA_FN(CrcGetIsDone) {
-    luart::Push(L, Self<Crc32Object>(L, "isDone").Get().isDone());
-    return 1;
-}
-VASK_LUA_FN(CrcGetIsTimeOut) {
-    luart::Push(L, Self<Crc32Object>(L, "isTimeOut").Get().isTimeOut());
-    return 1;
-}
-VASK_LUA_FN(CrcGetProcessMsg) {
-    luart::Push(L, Self<Crc32Object>(L, "processMsg").Get().processMsg());
-    return 1;
+// A member of the computation.
+template <auto M>
+auto CrcMember(Crc32Object& o) {
+    return (o.Get().*M)();
 }
 
 // ---- TypeUtil -------------------------------------------------------------------------------
@@ -189,18 +165,19 @@ void BindUtil(luart::LuaState& state) {
     state.BeginModule("Vask");
     state.BeginModule("Util");
     state.BeginClass<Crc32Object, corelib::Object>("CRC32");
-    state.RegFunction("Calc", CrcCalc);
-    state.RegFunction("CalcFile", CrcCalcFile);
-    state.RegFunction("New", CrcNew);
-    state.RegVar("TIME_OUT_TICKS", CrcGetTimeOutTicks, nullptr);
-    state.RegVar("Table", CrcGetTable, nullptr);
-    state.RegVar("thread", CrcGetThread, nullptr);
-    state.RegVar("crc", CrcGetCrc, nullptr);
-    state.RegVar("process", CrcGetProcess, nullptr);
-    state.RegVar("isDone", CrcGetIsDone, nullptr);
-    state.RegVar("isTimeOut", CrcGetIsTimeOut, nullptr);
-    state.RegVar("processMsg", CrcGetProcessMsg, nullptr);
-    state.EndClass();
+    luart::ClassBinder<"Vask.Util.CRC32", Crc32Object>(state)
+        .Raw("Calc", CrcCalc)
+        .Fn<"CalcFile", &CrcCalcFile>()
+        .Raw("New", CrcNew)
+        .StaticReadOnly<"TIME_OUT_TICKS", &CRC32::TIME_OUT_TICKS>()
+        .RawVar("Table", CrcGetTable, nullptr)
+        .RawVar("thread", CrcGetThread, nullptr)
+        .ReadOnly<"crc", &CrcMember<&CRC32::crc>>()
+        .ReadOnly<"process", &CrcMember<&CRC32::process>>()
+        .ReadOnly<"isDone", &CrcMember<&CRC32::isDone>>()
+        .ReadOnly<"isTimeOut", &CrcMember<&CRC32::isTimeOut>>()
+        .ReadOnly<"processMsg", &CrcMember<&CRC32::processMsg>>()
+        .End();
     state.EndModule();
     state.EndModule();
 

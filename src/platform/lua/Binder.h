@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -79,8 +80,18 @@ template <class P>
 constexpr bool kIsOut = std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>> &&
                         !kIsObjectClass<P>;
 
+// What a parameter is read into: its plain type, a string for a string view.
 template <class P>
-using Stored = std::remove_cvref_t<P>;
+struct StoredOf {
+    using Type = std::remove_cvref_t<P>;
+};
+template <class P>
+    requires std::is_same_v<std::remove_cvref_t<P>, std::string_view>
+struct StoredOf<P> {
+    using Type = std::string;
+};
+template <class P>
+using Stored = typename StoredOf<P>::Type;
 
 }  // namespace bind_detail
 
@@ -178,6 +189,22 @@ struct NonNullString {
     }
     static bool Match(lua_State* L, int pos) { return IsArg<std::string>(L, pos); }
 };
+
+// A function whose first parameter is a name, taking that name as a NonNullString<P>:
+//   .Fn<"GetPersistInt", luart::NonNullFirst<"name", &ENV::GetPersistInt>>()
+template <Name P, auto F, class S = decltype(F)>
+struct NonNullFirstFn;
+template <Name P, auto F, class R, class First, class... A>
+struct NonNullFirstFn<P, F, R (*)(First, A...)> {
+    static_assert(std::is_same_v<std::remove_cvref_t<First>, std::string> ||
+                      std::is_same_v<std::remove_cvref_t<First>, std::string_view>,
+                  "the first parameter is not a name");
+    static R Call(NonNullString<P> name, A... args) { return F(name.value, std::forward<A>(args)...); }
+};
+template <Name P, auto F, class R, class First, class... A>
+struct NonNullFirstFn<P, F, R (*)(First, A...) noexcept> : NonNullFirstFn<P, F, R (*)(First, A...)> {};
+template <Name P, auto F>
+inline constexpr auto NonNullFirst = &NonNullFirstFn<P, F>::Call;
 
 // Raised for a member used on nil or on a destroyed engine object.
 [[noreturn]] void ThrowNilMember(const char* member);
