@@ -23,24 +23,43 @@ DrawState& State() {
 
 std::uint8_t ToByte(float v) { return Rgba8::FromUnit(v); }
 
-Rgba8 Combine(Rgba8 src, Rgba8 dst, const Material* mat) {
-    if (!mat) return src;
-    Color tint = mat->color();
-    float sr = static_cast<float>(src.r) / 255.0f * tint.r, sg = static_cast<float>(src.g) / 255.0f * tint.g,
-          sb = static_cast<float>(src.b) / 255.0f * tint.b, sa = static_cast<float>(src.a) / 255.0f * tint.a;
-    ShaderBlend blend = Alive(mat->shader().Get()) ? mat->shader()->blend() : ShaderBlend::Copy;
-    float dr = static_cast<float>(dst.r) / 255.0f, dg = static_cast<float>(dst.g) / 255.0f,
-          db = static_cast<float>(dst.b) / 255.0f, da = static_cast<float>(dst.a) / 255.0f;
-    switch (blend) {
-        case ShaderBlend::Copy: return {ToByte(sr), ToByte(sg), ToByte(sb), ToByte(sa)};
-        case ShaderBlend::AlphaBlend:
-            return {ToByte(sr * sa + dr * (1 - sa)), ToByte(sg * sa + dg * (1 - sa)), ToByte(sb * sa + db * (1 - sa)),
-                    ToByte(sa + da * (1 - sa))};
-        case ShaderBlend::Additive:
-            return {ToByte(dr + sr * sa), ToByte(dg + sg * sa), ToByte(db + sb * sa), ToByte(da)};
+// The material's part of a draw, read once per draw: the tint, the blend, and for a copy the
+// byte each source byte becomes (the same rounding as the per-pixel formula, looked up).
+struct Paint {
+    bool none = true;
+    Color tint;
+    ShaderBlend blend = ShaderBlend::Copy;
+    std::uint8_t copy[4][256];
+
+    explicit Paint(const Material* mat) {
+        if (!mat) return;
+        none = false;
+        tint = mat->color();
+        blend = Alive(mat->shader().Get()) ? mat->shader()->blend() : ShaderBlend::Copy;
+        if (blend != ShaderBlend::Copy) return;
+        const float t[4] = {tint.r, tint.g, tint.b, tint.a};
+        for (int c = 0; c < 4; ++c)
+            for (int x = 0; x < 256; ++x) copy[c][x] = ToByte(static_cast<float>(x) / 255.0f * t[c]);
     }
-    return src;
-}
+
+    Rgba8 Combine(Rgba8 src, Rgba8 dst) const {
+        if (none) return src;
+        if (blend == ShaderBlend::Copy) return {copy[0][src.r], copy[1][src.g], copy[2][src.b], copy[3][src.a]};
+        float sr = static_cast<float>(src.r) / 255.0f * tint.r, sg = static_cast<float>(src.g) / 255.0f * tint.g,
+              sb = static_cast<float>(src.b) / 255.0f * tint.b, sa = static_cast<float>(src.a) / 255.0f * tint.a;
+        float dr = static_cast<float>(dst.r) / 255.0f, dg = static_cast<float>(dst.g) / 255.0f,
+              db = static_cast<float>(dst.b) / 255.0f, da = static_cast<float>(dst.a) / 255.0f;
+        switch (blend) {
+            case ShaderBlend::Copy: break;
+            case ShaderBlend::AlphaBlend:
+                return {ToByte(sr * sa + dr * (1 - sa)), ToByte(sg * sa + dg * (1 - sa)), ToByte(sb * sa + db * (1 - sa)),
+                        ToByte(sa + da * (1 - sa))};
+            case ShaderBlend::Additive:
+                return {ToByte(dr + sr * sa), ToByte(dg + sg * sa), ToByte(db + sb * sa), ToByte(da)};
+        }
+        return src;
+    }
+};
 
 }  // namespace
 
@@ -108,6 +127,7 @@ void ImmediateDraw::DrawTexture(const Rect& rect, const Texture* texture, const 
     int x0 = std::max(0, static_cast<int>(std::floor(minX))), x1 = std::min(dst.width(), static_cast<int>(std::ceil(maxX)));
     int y0 = std::max(0, static_cast<int>(std::floor(minY))), y1 = std::min(dst.height(), static_cast<int>(std::ceil(maxY)));
 
+    const Paint paint(material);
     Vec2 uvOffset(0.0f, 0.0f), uvScale(1.0f, 1.0f);
     if (material) {
         uvOffset = material->mainTextureOffset();
@@ -123,7 +143,8 @@ void ImmediateDraw::DrawTexture(const Rect& rect, const Texture* texture, const 
             float u = s * uvScale.x + uvOffset.x;
             float v = (1.0f - t) * uvScale.y + uvOffset.y;
             Rgba8 src = texture->Sample(u, v);
-            dst.Set(px, py, Combine(src, dst.At(px, py), material));
+            Rgba8& out = dst.pixels()[static_cast<std::size_t>(py) * static_cast<std::size_t>(dst.width()) + static_cast<std::size_t>(px)];
+            out = paint.Combine(src, out);
         }
     }
 }
