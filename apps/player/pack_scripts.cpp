@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/corelib/AtomicFile.h"
 #include "util/Encryption.h"
 
 int main(int argc, char** argv) {
@@ -25,19 +26,14 @@ int main(int argc, char** argv) {
             if (!entry.is_regular_file() || entry.path().extension() != ".lua") continue;
             std::ifstream in(entry.path(), std::ios::binary);
             std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (in.bad()) throw std::runtime_error("cannot read " + entry.path().string());
             if (text.empty()) text = "\n";  // an empty container would read as a missing script
             // A fixed header time keeps the output the same from build to build.
             auto packed = vask::util::Encryption::Compress(std::string_view(text), vask::util::Encryption::EN_SKIP, 1);
             if (!packed) throw std::runtime_error("cannot pack " + entry.path().string());
             const fs::path target = out / fs::relative(entry.path(), src);
-            fs::create_directories(target.parent_path());
-            const fs::path tmp = target.string() + ".tmp";
-            {
-                std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-                o.write(reinterpret_cast<const char*>(packed->data()), static_cast<std::streamsize>(packed->size()));
-                if (!o) throw std::runtime_error("cannot write " + tmp.string());
-            }
-            fs::rename(tmp, target);
+            // A failed write throws and leaves the script that was there.
+            corelib::AtomicFile::Replace(target.string(), *packed);
             ++count;
         }
         std::printf("%s: %d scripts packed\n", out.string().c_str(), count);

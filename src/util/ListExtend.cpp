@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/corelib/AtomicFile.h"
 #include "platform/corelib/Exceptions.h"
 #include "platform/engine/Log.h"
 
@@ -37,23 +38,7 @@ void WriteListFile(const std::string& path, std::uint8_t typeCode, std::uint32_t
     data.push_back(static_cast<char>(typeCode));
     AppendLE(data, count, 4);
     data += payload;
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) throw corelib::IOException("Could not create the file \"" + temp + "\".");
-        out.write(data.data(), static_cast<std::streamsize>(data.size()));
-        out.close();
-        if (!out) {
-            std::remove(temp.c_str());
-            throw corelib::IOException("Could not write the file \"" + temp + "\".");
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::remove(temp.c_str());
-        throw corelib::IOException("Could not replace the file \"" + path + "\": " + ec.message());
-    }
+    corelib::AtomicFile::Replace(path, data, corelib::AtomicFile::Folder::MustExist);
 }
 
 std::string ReadListFile(const std::string& path, std::uint8_t typeCode, std::uint32_t& count) {

@@ -32,9 +32,9 @@ public:
     // The whole file; none when it is missing. An empty file is deleted and gives none. A
     // failure, a short read included, is logged and gives none.
     static std::optional<Bytes> ReadFile(std::string_view path);
-    // Writes `data` to a temporary file beside `path` (creating the directory when missing)
-    // and renames it over `path`. True when the whole array was written. On failure the
-    // temporary file is removed, whatever was at `path` stays, and the failure is logged.
+    // Replaces `path` with `data` through corelib::AtomicFile (a flushed temporary file beside
+    // it, renamed over it; the directory is created when missing). True when the whole array
+    // was written. On failure whatever was at `path` stays, and the failure is logged.
     static bool WriteFile(std::string_view path, ByteSpan data);
 
     // The thread-pool work items: read (the file's bytes, or the task's data when there are

@@ -303,7 +303,7 @@ TEST_F(EnvTest, UnwritablePersistFileAnswersFalseAndKeepsTheOldValue) {
     test::LogCapture log;
     EXPECT_FALSE(ENV::SetPersistInt("k", 2));
     EXPECT_EQ(ENV::GetPersistInt("k"), 0);
-    EXPECT_GE(log.CountContaining("cannot replace the persistent values file"), 1u);
+    EXPECT_GE(log.CountContaining("cannot write the persistent values file"), 1u);
 }
 
 TEST_F(EnvTest, MethodsAreTheClasssOwn) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -93,10 +95,19 @@ TEST_F(ListFile, RejectsMissingForeignAndCorruptFiles) {
 
 TEST_F(ListFile, WriteFailureLeavesTheOldFile) {
     ListExtend::SerializeToFile(std::vector<int32_t>{7}, Path("keep"));
-    // A directory in the way of the temporary file makes the write fail.
-    fs::create_directories(Path("keep") + std::string(".tmp"));
-    ListExtend::SerializeToFile(std::vector<int32_t>{8, 9}, Path("keep"));
+    {
+        // A file-size limit below the new file's size makes the write fail midway.
+        const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        const rlimit small{8, old.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        ListExtend::SerializeToFile(std::vector<int32_t>{8, 9}, Path("keep"));
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::signal(SIGXFSZ, oldSignal);
+    }
     EXPECT_EQ(ListExtend::DeSerializeToList<int32_t>(Path("keep")), std::vector<int32_t>{7});
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("")), fs::directory_iterator()), 1) << "a temporary file was left";
     ListExtend::SerializeToFile(std::vector<int32_t>{1}, Path("no/such/dir/file"));
     EXPECT_FALSE(fs::exists(Path("no")));
 }

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "log_and_file_support.h"
 #include "platform/corelib/ThreadPool.h"
@@ -124,6 +128,37 @@ TEST(VFile, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
         EXPECT_EQ(TempDir::Read(f), "old content");
         ::chmod(dir.Path("ro").c_str(), 0700);
     }
+}
+
+// A writer killed in the middle of a write (here by the file-size limit) leaves its temporary
+// file; it carries the one temporary suffix and the next write in that folder removes it.
+TEST(VFile, AWriteKilledMidwayLeavesATempTheNextWriteRemoves) {
+    TempDir dir;
+    const std::string big = dir.Path("data/big.bin");
+    std::filesystem::create_directories(dir.Path("data"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit noCore{0, 0};
+        const rlimit oneMegabyte{1 << 20, 1 << 20};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::setrlimit(RLIMIT_FSIZE, &oneMegabyte);
+        ::signal(SIGXFSZ, SIG_DFL);
+        VFile::WriteFile(big, Bytes(4 << 20, 'x'));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the writer was not stopped midway";
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path("data"))) left.push_back(e.path().filename().string());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0].starts_with("big.bin.") && left[0].ends_with(".vtmp")) << left[0];
+
+    LogCapture log;
+    EXPECT_TRUE(VFile::WriteFile(dir.Path("data/next.bin"), B("next")));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("data/" + left[0]))) << "the stale temporary file stayed";
+    EXPECT_EQ(EntryCount(dir.Path("data")), 1u);
 }
 
 TEST(VFile, WorkItemsOnThePool) {

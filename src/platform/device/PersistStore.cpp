@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/corelib/AtomicFile.h"
 #include "platform/engine/Log.h"
 
 namespace device {
@@ -145,30 +146,13 @@ std::string PersistStore::Serialize(const std::map<std::string, Value>& values) 
 }
 
 bool PersistStore::Write(const std::map<std::string, Value>& values) const {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path target(path_);
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    fs::path tmp = target;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        std::string image = Serialize(values);
-        out.write(image.data(), static_cast<std::streamsize>(image.size()));
-        out.flush();
-        if (!out) {
-            torvex::Log::Error("AndroidTool: cannot write the persistent values file " + path_);
-            fs::remove(tmp, ec);
-            return false;
-        }
-    }
-    fs::rename(tmp, target, ec);
-    if (ec) {
-        torvex::Log::Error("AndroidTool: cannot replace the persistent values file " + path_ + ": " + ec.message());
-        fs::remove(tmp, ec);
+    try {
+        corelib::AtomicFile::Replace(path_, Serialize(values));
+        return true;
+    } catch (const corelib::IOException& e) {
+        torvex::Log::Error("AndroidTool: cannot write the persistent values file " + path_ + ": " + e.what());
         return false;
     }
-    return true;
 }
 
 }  // namespace device

@@ -15,8 +15,7 @@
 //
 // A reader checks the magic, the version, that every length stays inside the payload, that
 // the entries fill the payload exactly, the count and the checksum; anything else makes the
-// file unreadable. Keys are unique. The file is written to "<name>.tmp" beside it, flushed,
-// then renamed over the old one.
+// file unreadable. Keys are unique. The file is replaced through corelib::AtomicFile.
 
 #include "platform/engine/PreferenceStore.h"
 
@@ -28,6 +27,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/corelib/AtomicFile.h"
 #include "platform/corelib/Exceptions.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Crc32.h"
@@ -198,26 +198,12 @@ std::string PreferenceStore::FilePath() {
 void PreferenceStore::Save() {
     Store& s = S();
     if (!s.loaded || !s.dirty) return;
-    std::filesystem::path path(FilePath());
-    std::filesystem::path tmp = path;
-    tmp += ".tmp";
-    std::string bytes = Encode(s.values);
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(tmp, ec);
-            throw corelib::IOException("Could not write the preference file " + tmp.string() + ".");
-        }
-    }
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        throw corelib::IOException("Could not replace the preference file " + path.string() + ".");
+    const std::string path = FilePath();
+    try {
+        corelib::AtomicFile::Replace(path, Encode(s.values));
+    } catch (const corelib::IOException& e) {
+        throw corelib::IOException("Could not write the preference file " + path + ": " + e.what(),
+                                   std::current_exception());
     }
     s.dirty = false;
 }

@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/corelib/AtomicFile.h"
 #include "platform/corelib/Exceptions.h"
 #include "platform/engine/Crc32.h"
 #include "platform/engine/assets/AssetCodec.h"
@@ -47,26 +48,7 @@ std::vector<std::uint8_t> BundleBuilder::Build(const BundleContents& contents, c
 }
 
 void BundleBuilder::WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    fs::path tmp = path;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) throw corelib::IOException("Could not create '" + tmp.string() + "'.");
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            throw corelib::IOException("Could not write '" + tmp.string() + "'.");
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        throw corelib::IOException("Could not move the bundle into '" + path.string() + "'.");
-    }
+    corelib::AtomicFile::Replace(path.string(), bytes, corelib::AtomicFile::Folder::MustExist);
 }
 
 }  // namespace torvex
