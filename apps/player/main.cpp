@@ -134,6 +134,10 @@ int main(int argc, char** argv) {
             }
         }
         player.Quit();
+        if (!player.preferencesSaved()) {
+            std::fprintf(stderr, "vask-player: the preferences could not be saved\n");
+            if (code == 0) code = 1;
+        }
         return code;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vask-player: %s\n", e.what());

@@ -182,6 +182,7 @@ void Player::Shutdown() {
         try {
             PreferenceStore::Save();
         } catch (const std::exception& e) {
+            preferencesSaved_ = false;
             EngineLog::Exception(e);
         }
     }

@@ -39,6 +39,8 @@ public:
     // every object. Later frames do nothing.
     void Quit();
     bool HasQuit() const noexcept { return quit_; }
+    // False when the quit-time save of the preferences failed (the engine log has why).
+    bool preferencesSaved() const noexcept { return preferencesSaved_; }
 
     // A hook called once per frame in its phase, in registration order.
     uint64_t AddHook(FramePhase phase, std::function<void()> fn);
@@ -55,6 +57,7 @@ private:
     void Shutdown();
     std::string startScene_;
     bool quit_ = false;
+    bool preferencesSaved_ = true;
 };
 
 }  // namespace torvex
