@@ -30,6 +30,7 @@ bench: release
 fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS) --target fuzzers
+	ctest --preset fuzz
 
 # Builds the player and the embedded demo game (scripts packed, bundle built), then runs it.
 demo: deps
