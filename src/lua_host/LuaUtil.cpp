@@ -527,14 +527,9 @@ std::optional<Bytes> LuaUtil::Compress(lua_State* L, bool isCp) {
     return Encryption::Decompress(std::span<uint8_t>(source->Bytes()), stride);
 }
 
-int32_t LuaUtil::ToInt32(double d) noexcept {
-    if (std::isnan(d)) return 0;
-    if (d >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-    if (d <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(d);
-}
+int32_t LuaUtil::ToInt32(double d) noexcept { return luart::TruncateToInt32(d); }
 
-int32_t LuaUtil::CheckInt32(lua_State* L, int pos) { return ToInt32(luart::CheckNumber(L, pos)); }
+int32_t LuaUtil::CheckInt32(lua_State* L, int pos) { return luart::CheckInt32(L, pos); }
 
 std::string LuaUtil::ToBase64(util::ByteSpan bytes) {
     std::string out;

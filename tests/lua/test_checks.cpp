@@ -101,12 +101,22 @@ TEST_F(ChecksTest, StringCheckAcceptsStringsNumbersNativeStringsAndNil) {
 TEST_F(ChecksTest, NumberChecks) {
     lua_pushstring(L, "12.5");
     EXPECT_EQ(luart::CheckNumber(L, -1), 12.5);  // numeric strings pass
-    lua_pushnumber(L, -2.7);
-    EXPECT_EQ(luart::CheckInt32(L, -1), -2);
-    lua_pop(L, 2);
-    EXPECT_EQ(luart::TruncateToInt32(2.7), 2);
-    EXPECT_EQ(luart::TruncateToInt32(std::nan("")), std::numeric_limits<int32_t>::min());
-    EXPECT_EQ(luart::TruncateToInt32(1e12), std::numeric_limits<int32_t>::min());
+    lua_pop(L, 1);
+    // One integer rule for every Lua number: truncated toward zero, NaN 0, the rest clamped.
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double in;
+        int32_t out;
+    };
+    for (const Case& c : {Case{-2.7, -2}, Case{2.7, 2}, Case{std::nan(""), 0}, Case{1e12, kMax}, Case{-1e12, kMin},
+                          Case{inf, kMax}, Case{-inf, kMin}, Case{2147483647.5, kMax}, Case{-2147483648.5, kMin}}) {
+        lua_pushnumber(L, c.in);
+        EXPECT_EQ(luart::CheckInt32(L, -1), c.out) << c.in;
+        EXPECT_EQ(luart::TruncateToInt32(c.in), c.out) << c.in;
+        lua_pop(L, 1);
+    }
     lua_pushnumber(L, 1);
     EXPECT_THROW(luart::CheckBoolean(L, -1), luart::LuaException);
     lua_pop(L, 1);

@@ -52,7 +52,9 @@ std::string TypeNameAt(lua_State* L, int idx) {
 }
 
 int32_t TruncateToInt32(double d) noexcept {
-    if (!(d > -2147483649.0 && d < 2147483648.0)) return std::numeric_limits<int32_t>::min();
+    if (std::isnan(d)) return 0;
+    if (d >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (d <= -2147483648.0) return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(d);
 }
 

@@ -32,8 +32,10 @@ std::string TypeNameAt(lua_State* L, int idx);
 
 // ---- numbers --------------------------------------------------------------------------------
 
-// Truncation toward zero; NaN and out-of-range values give the minimum value.
+// The integer rule for Lua numbers: truncation toward zero, NaN gives 0, values beyond the
+// range clamp to its limits.
 int32_t TruncateToInt32(double d) noexcept;
+// Truncation toward zero; NaN and out-of-range values give the minimum value.
 int64_t TruncateToInt64(double d) noexcept;
 // General-format text of a double with up to 15 significant digits ("1E+21", "0.5").
 std::string NumberText(double d);
@@ -58,6 +60,7 @@ inline double CheckNumber(lua_State* L, int pos) {
     return CheckNumberSlow(L, pos);
 }
 float CheckFloat(lua_State* L, int pos);
+// The number at pos (a type error otherwise) under TruncateToInt32's rule.
 int32_t CheckInt32(lua_State* L, int pos);
 // A number, or a boxed number (64-bit values stay exact).
 int64_t CheckInt64(lua_State* L, int pos);
