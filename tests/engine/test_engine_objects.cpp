@@ -1,5 +1,6 @@
 #include "engine/engine_fixture.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/assets/TextAsset.h"
 
 namespace torvex::test {
 namespace {
@@ -48,6 +49,29 @@ TEST_F(Objects, TextFormAndInstanceIdSign) {
     EXPECT_GT(stored->GetInstanceID(), 0);
     EXPECT_GT(stored->transform()->GetInstanceID(), 0);
     EXPECT_LT(Instantiate(stored)->GetInstanceID(), 0);
+}
+
+TEST_F(Objects, CopiesMadeInsideAStorageLoadAreRunTimeObjects) {
+    Ref<SceneObject> stored;
+    Ref<TextAsset> text;
+    {
+        StorageLoadScope scope;
+        stored = SceneObject::CreateTemplate("Stored");
+        stored->AddComponent<Holder>();
+        text = TextAsset::FromText("t", "x");
+        // A copy made while storage is being read (a template's Awake instantiating) is still
+        // made at run time.
+        auto copy = Instantiate(stored);
+        EXPECT_LT(copy->GetInstanceID(), 0);
+        EXPECT_LT(copy->transform()->GetInstanceID(), 0);
+        EXPECT_LT(copy->GetComponent<Holder>()->GetInstanceID(), 0);
+        EXPECT_LT(Instantiate(Ref<Component>(stored->GetComponent<Holder>()))->GetInstanceID(), 0);
+        EXPECT_LT(Instantiate(text)->GetInstanceID(), 0);
+        // What storage loads after the copies still counts as loaded.
+        EXPECT_GT(TextAsset::FromText("u", "y")->GetInstanceID(), 0);
+    }
+    EXPECT_GT(stored->GetInstanceID(), 0);
+    EXPECT_GT(text->GetInstanceID(), 0);
 }
 
 TEST_F(Objects, RefConvertsThroughWeakObject) {

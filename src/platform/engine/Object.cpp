@@ -58,6 +58,7 @@ std::shared_ptr<Object> Object::CloneObject() const {
 }
 
 std::shared_ptr<Object> detail_CloneObject(const Object& src) {
+    RunTimeScope runTime;
     auto copy = src.CloneObject();
     if (!copy) throw corelib::InvalidOperationException("Copying " + src.ToString() + " gave no object.");
     ObjectTable::Add(copy);
@@ -131,6 +132,9 @@ void ObjectTable::DestroyAll() {
 
 StorageLoadScope::StorageLoadScope() { ++storageDepth; }
 StorageLoadScope::~StorageLoadScope() { --storageDepth; }
+
+RunTimeScope::RunTimeScope() : saved_(storageDepth) { storageDepth = 0; }
+RunTimeScope::~RunTimeScope() { storageDepth = saved_; }
 
 void Destroy(Object* obj, float delay) {
     if (!Alive(obj)) return;

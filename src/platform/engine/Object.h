@@ -222,6 +222,20 @@ public:
     StorageLoadScope& operator=(const StorageLoadScope&) = delete;
 };
 
+// While one exists on this thread, new objects count as made at run time (negative ids), even
+// inside a StorageLoadScope; a StorageLoadScope opened within it counts again. Copies are made
+// under one.
+class RunTimeScope {
+public:
+    RunTimeScope();
+    ~RunTimeScope();
+    RunTimeScope(const RunTimeScope&) = delete;
+    RunTimeScope& operator=(const RunTimeScope&) = delete;
+
+private:
+    int saved_;
+};
+
 // Makes an engine object owned by the table.
 template <typename T, typename... A>
 Ref<T> New(A&&... args) {

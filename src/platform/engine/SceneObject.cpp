@@ -253,6 +253,7 @@ Ref<SceneObject> CloneBuilder::Run(const SceneObject* original, Transform* paren
 }
 
 Ref<SceneObject> Instantiate(const SceneObject* original, Transform* parent, bool worldPositionStays) {
+    RunTimeScope runTime;
     CloneBuilder b;
     return CloneBuilder::Run(original, parent, worldPositionStays, b);
 }
@@ -260,6 +261,7 @@ Ref<SceneObject> Instantiate(const SceneObject* original, Transform* parent, boo
 Ref<Component> Instantiate(const Component* original, Transform* parent, bool worldPositionStays) {
     if (!Alive(original) || !original->sceneObject())
         throw corelib::ArgumentException("The object to copy is null or destroyed.", "original");
+    RunTimeScope runTime;
     CloneBuilder b;
     Ref<SceneObject> copy = CloneBuilder::Run(original->sceneObject(), parent, worldPositionStays, b);
     if (!copy) return {};
