@@ -6,6 +6,7 @@
 #include "platform/lua/LuaState.h"
 #include "platform/lua/Stack.h"
 #include "platform/lua/ValueTypes.h"
+#include "platform/engine/EngineModule.h"
 
 namespace vask {
 
@@ -45,7 +46,7 @@ int RequireRef(lua_State* L, bool isNew) {
 const corelib::Type& RectType() {
     static const corelib::Type& t = []() -> const corelib::Type& {
         if (const corelib::Type* known = corelib::Type::TryOf<torvex::Rect>()) return *known;
-        return corelib::Type::Register<torvex::Rect>("Torvex.Rect", "Torvex")
+        return corelib::Type::Register<torvex::Rect>("Torvex.Rect", torvex::kEngineModule)
             .Field("x", &torvex::Rect::x)
             .Field("y", &torvex::Rect::y)
             .Field("width", &torvex::Rect::width)

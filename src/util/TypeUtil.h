@@ -1,9 +1,10 @@
 #pragma once
-// Type lookup by name over an ordered list of searched code modules.
+// Type lookup by name over an ordered list of searched code modules, made from the modules
+// loaded at each lookup (a module that registers later is searched from then on).
 //
 // Module names: the framework's own module is "Vask" (its types are found by the first lookup
-// step and it is never in the list), the game's module "Game", the engine's main module
-// "Torvex", and extra modules whose names start with "Ostrel.".
+// step and it is never in the list), the game's module "Game", the engine's module (every
+// engine class registers there), and extra modules whose names start with "Ostrel.".
 
 #include <span>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/corelib/Type.h"
+#include "platform/engine/EngineModule.h"
 
 namespace vask::util {
 
@@ -18,7 +20,7 @@ class TypeUtil {
 public:
     static constexpr std::string_view kFrameworkModule = "Vask";
     static constexpr std::string_view kGameModule = "Game";
-    static constexpr std::string_view kEngineModule = "Torvex";
+    static constexpr std::string_view kEngineModule = torvex::kEngineModule;
     static constexpr std::string_view kExtraModulePrefix = "Ostrel.";
 
     // The type of that full name: from the framework's own module (and the class library, or

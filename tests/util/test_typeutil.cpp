@@ -6,6 +6,8 @@
 
 #include "platform/corelib/Exceptions.h"
 #include "platform/corelib/Type.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/assets/TextAsset.h"
 #include "util/ReflectHelper.h"
 #include "util/TypeUtil.h"
 #include "util/VLogger.h"
@@ -16,12 +18,11 @@ using vask::util::TypeUtil;
 namespace {
 
 // One type per module; "Dup.Same" lives in two searched modules. The modules load in this
-// order: Ostrel.Battle, Game, Torvex, Other, Ostrel.Extra, Vask.
+// order: Ostrel.Battle, Game, the engine's (its real classes), Other, Ostrel.Extra, Vask.
 struct BattleUnit {};
 struct BattleDup {};
 struct GameHero {};
 struct GameDup {};
-struct EngineWidget {};
 struct OtherThing {};
 struct ExtraSkill {};
 struct FrameworkHelper {
@@ -38,7 +39,7 @@ const bool kRegistered = [] {
     Type::Register<BattleDup>("Dup.Same", "Ostrel.Battle").Done();
     Type::Register<GameHero>("Game.Hero", "Game").Done();
     Type::Register<GameDup>("Dup.Same", "Game").Done();
-    Type::Register<EngineWidget>("Torvex.Widget", "Torvex").Done();
+    torvex::RegisterEngineTypes();
     Type::Register<OtherThing>("Other.Thing", "Other").Done();
     Type::Register<ExtraSkill>("Ostrel.Skill", "Ostrel.Extra").Done();
     Type::Register<FrameworkHelper>("Vask.Util.Helper", "Vask")
@@ -72,7 +73,9 @@ TEST(TypeUtil, GetTypeByName) {
     } cases[] = {
         {"Vask.Util.Helper", &Type::Of<FrameworkHelper>()},     // the framework's own module
         {"Game.Hero", &Type::Of<GameHero>()},                   // searched modules
-        {"Torvex.Widget", &Type::Of<EngineWidget>()},
+        {"Torvex.Transform", &torvex::Transform::StaticType()},  // the engine's scene classes
+        {"Torvex.SceneObject", &torvex::SceneObject::StaticType()},
+        {"Torvex.TextAsset", &torvex::TextAsset::StaticType()},  // and its asset classes
         {"Ostrel.Skill", &Type::Of<ExtraSkill>()},
         {"Dup.Same", &Type::Of<GameDup>()},                     // the game's module comes first
         {"Other.Thing", nullptr},                           // not a searched module
@@ -84,6 +87,30 @@ TEST(TypeUtil, GetTypeByName) {
     };
     for (const auto& c : cases) EXPECT_EQ(TypeUtil::GetType(c.name, false), c.expect) << c.name;
     EXPECT_EQ(TypeUtil::GetType("System.Object"), &Type::ObjectType());  // the class library
+}
+
+TEST(TypeUtil, EngineClassesShareOneSearchedModule) {
+    ASSERT_TRUE(kRegistered);
+    const corelib::Module& engine = torvex::Transform::StaticType().GetModule();
+    EXPECT_EQ(engine.Name(), TypeUtil::kEngineModule);
+    for (const Type* t : {&torvex::Object::StaticType(), &torvex::Component::StaticType(),
+                          &torvex::Behaviour::StaticType(), &torvex::TextAsset::StaticType()})
+        EXPECT_EQ(&t->GetModule(), &engine) << t->FullName();
+}
+
+// A module that registers after the first lookup is searched by the next one.
+struct LateThing {};
+void RegisterLate() {
+    static const bool once = (Type::Register<LateThing>("Ostrel.LateThing", "Ostrel.Late").Done(), true);
+    (void)once;
+}
+TEST(TypeUtil, ModulesRegisteredLaterAreSearched) {
+    ASSERT_TRUE(kRegistered);
+    EXPECT_EQ(TypeUtil::GetType("Ostrel.LateThing"), nullptr);
+    RegisterLate();
+    EXPECT_EQ(TypeUtil::GetType("Ostrel.LateThing"), &Type::Of<LateThing>());
+    EXPECT_EQ(ListNames().back(), "Ostrel.Late");
+    EXPECT_EQ(TypeUtil::GetComAssembly().back(), "Ostrel.Late");
 }
 
 TEST(TypeUtil, ThrowsOnlyWhenAsked) {
@@ -136,12 +163,14 @@ TEST(ReflectionExtensions, GetTypeFieldFindsAnyField) {
 
 // Changes the shared search list: keep it last.
 TEST(TypeUtil, AddRemoveAndClearModules) {
+    RegisterLate();
     EXPECT_EQ(TypeUtil::GetType("Other.Thing"), nullptr);
     TypeUtil::AddComAssembly("Other");
     EXPECT_EQ(TypeUtil::GetType("Other.Thing"), &Type::Of<OtherThing>());
     TypeUtil::AddComAssembly("Other");  // already known: nothing
     TypeUtil::AddComAssembly("");
-    EXPECT_EQ(ListNames(), (std::vector<std::string>{"Game", "Torvex", "Ostrel.Battle", "Ostrel.Extra", "Other"}));
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"Game", "Torvex", "Ostrel.Battle", "Ostrel.Extra", "Ostrel.Late",
+                                                     "Other"}));
     EXPECT_EQ(TypeUtil::GetComAssembly().back(), "Other");
 
     EXPECT_FALSE(TypeUtil::RemoveComAssembly(""));
@@ -154,7 +183,8 @@ TEST(TypeUtil, AddRemoveAndClearModules) {
 
     const std::vector<std::string> names = {"Game", "", "Torvex"};
     TypeUtil::AddComAssembly(names);  // Torvex is known; Game joins again at the end
-    EXPECT_EQ(ListNames(), (std::vector<std::string>{"Torvex", "Ostrel.Battle", "Ostrel.Extra", "Other", "Game"}));
+    EXPECT_EQ(ListNames(),
+              (std::vector<std::string>{"Torvex", "Ostrel.Battle", "Ostrel.Extra", "Ostrel.Late", "Other", "Game"}));
 
     TypeUtil::ClearComAssembly();
     EXPECT_TRUE(TypeUtil::ComAssemblies().empty());

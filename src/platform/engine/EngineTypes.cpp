@@ -3,12 +3,26 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/engine/EngineModule.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/engine/assets/AnimationController.h"
+#include "platform/engine/assets/AssetBundle.h"
+#include "platform/engine/assets/AudioClip.h"
+#include "platform/engine/assets/DataObject.h"
+#include "platform/engine/assets/Font.h"
+#include "platform/engine/assets/Material.h"
+#include "platform/engine/assets/Mesh.h"
+#include "platform/engine/assets/RenderTexture.h"
+#include "platform/engine/assets/Shader.h"
+#include "platform/engine/assets/Sprite.h"
+#include "platform/engine/assets/TextAsset.h"
+#include "platform/engine/assets/Texture.h"
+#include "platform/engine/assets/VideoClip.h"
 
 namespace torvex {
 
 namespace {
-constexpr const char* kModule = "TorvexEngine";
+constexpr std::string_view kModule = kEngineModule;
 
 const corelib::Type* Safe(const corelib::Type* (*fn)()) noexcept {
     try {
@@ -93,6 +107,11 @@ void RegisterEngineTypes() {
     (void)ScriptComponent::StaticType();
     (void)Transform::StaticType();
     (void)RectTransform::StaticType();
+    for (auto* type : {&TextAsset::StaticType, &Texture::StaticType, &Texture2D::StaticType, &RenderTexture::StaticType,
+                       &Sprite::StaticType, &SpriteAtlas::StaticType, &Material::StaticType, &Shader::StaticType,
+                       &Mesh::StaticType, &Font::StaticType, &AudioClip::StaticType, &VideoClip::StaticType,
+                       &AnimationController::StaticType, &DataObject::StaticType, &AssetBundle::StaticType})
+        (void)type();
 }
 
 // ----------------------------------------------------------------------------------------------

@@ -2,8 +2,6 @@
 -- told to Lua functions, the typed loads, unloading by name and the data files.
 -- Records: dat_hello (PreLoad), dat_later (PreLoad, Async); both packaged under Data/.
 
-TypeUtil.AddComAssembly("TorvexEngine")
-
 -- tag queries: finding creates without queueing, loading queues
 local found = AssetManager.FindAssetByTag(AssetMetaTag.PreLoad)
 eq(found.length, 2, "FindAssetByTag gives both records' assets")
@@ -98,7 +96,6 @@ fails("no overload for method takes '1' arguments", AssetManager.LoadData, "Data
 
 function pending() return AssetManager.loadingCount > 0 end
 function finish()
-    TypeUtil.RemoveComAssembly("TorvexEngine")
     eq(AssetManager.loadingProgress, 0, "an empty list")
     eq(AssetManager.GetLoadingProgress(3), 1, "an empty list: the batch is done")
     local d = AssetManager.GetLoadingProgress(queued)

@@ -46,7 +46,6 @@ eq(process, 1, "doneAndProcess: the progress is the second result")
 local res = hello.res
 check(res ~= nil and hello.text ~= nil, "the main object")
 check(rawequal(hello:GetAsset(typeof(res)), res), "GetAsset(type)")
-TypeUtil.AddComAssembly("TorvexEngine")  -- type names of the engine's classes
 check(rawequal(hello:GetAsset(tostring(typeof(res))), res), "GetAsset(typeName)")
 check(rawequal(hello:GetAsset("dat_hello", tostring(typeof(res))), res), "GetAsset(name, typeName)")
 eq(hello:GetAsset("NoSuchType"), nil, "an unknown type name")

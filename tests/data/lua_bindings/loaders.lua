@@ -1,7 +1,6 @@
 -- The loader components: a loader holds an asset by name; LoadAssetAsync tells a loader from
 -- a callback by type.
 
-TypeUtil.AddComAssembly("TorvexEngine")
 local go = SceneObject.New("loaders")
 local single = go:AddComponent(SingleAssetLoader)
 single:Load("dat_hello")
@@ -54,5 +53,4 @@ function finish()
     check(multi:GetAsset(1, tostring(typeof(res))) ~= nil, "GetAsset(index, typeName)")
     single:Dispose()
     eq(single.mAsset, nil, "disposed")
-    TypeUtil.RemoveComAssembly("TorvexEngine")
 end

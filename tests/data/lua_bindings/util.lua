@@ -21,26 +21,28 @@ eq(job.crc, 0xCBF43926, "crc")
 eq(job.process, 1, "process")
 check(not job.isTimeOut, "not timed out")
 
--- TypeUtil: GetType takes one or two arguments
-local before = TypeUtil.GetComAssembly().length
-TypeUtil.AddComAssembly("TorvexEngine")
-local names = TypeUtil.GetComAssembly()
-local listed = false
-for i = 0, names.length - 1 do listed = listed or names[i] == "TorvexEngine" end
-check(listed, "AddComAssembly lists the module")
+-- TypeUtil: the engine's module is searched from the start; GetType takes one or two arguments
 check(TypeUtil.GetType("Torvex.Transform") ~= nil, "GetType")
 eq(tostring(TypeUtil.GetType("Torvex.Transform")), tostring(typeof(Transform)), "the type of the bound class")
 eq(TypeUtil.GetType("No.Such.Type"), nil, "unknown type")
 eq(TypeUtil.GetType("No.Such.Type", false), nil, "unknown type, no throw")
 fails("invalid arguments to method: TypeUtil.GetType", TypeUtil.GetType)
 fails("invalid arguments to method: TypeUtil.GetType", TypeUtil.GetType, "a", true, 3)
-check(TypeUtil.RemoveComAssembly("TorvexEngine"), "RemoveComAssembly")
-eq(TypeUtil.GetComAssembly().length, before, "removed")
+local before = TypeUtil.GetComAssembly().length
+check(TypeUtil.RemoveComAssembly("Torvex"), "RemoveComAssembly")
+eq(TypeUtil.GetComAssembly().length, before - 1, "removed")
+eq(TypeUtil.GetType("Torvex.Transform"), nil, "no longer searched")
+TypeUtil.AddComAssembly("Torvex")
+local names = TypeUtil.GetComAssembly()
+local listed = false
+for i = 0, names.length - 1 do listed = listed or names[i] == "Torvex" end
+check(listed, "AddComAssembly lists the module")
+check(TypeUtil.GetType("Torvex.Transform") ~= nil, "searched again")
 eq(TypeUtil.RemoveComAssembly(""), false, "an empty name")
 local original = TypeUtil.GetComAssembly()
 TypeUtil.ClearComAssembly()
 eq(TypeUtil.GetType("Torvex.Transform"), nil, "nothing searched after ClearComAssembly")
-TypeUtil.AddComAssembly({ "TorvexEngine" })
+TypeUtil.AddComAssembly({ "Torvex" })
 check(TypeUtil.GetType("Torvex.Transform") ~= nil, "AddComAssembly of a table of names")
-TypeUtil.RemoveComAssembly("TorvexEngine")
+TypeUtil.RemoveComAssembly("Torvex")
 TypeUtil.AddComAssembly(original)

@@ -1,9 +1,10 @@
 #pragma once
-// Registration helper for the asset classes' run-time types (module "Torvex").
+// Registration helper for the asset classes' run-time types (in the engine's module).
 
 #include <string>
 
 #include "platform/corelib/Type.h"
+#include "platform/engine/EngineModule.h"
 #include "platform/engine/Object.h"
 
 namespace torvex {
@@ -12,7 +13,7 @@ namespace torvex {
 // when that is registered (callers chain .Base<>() for deeper bases).
 template <typename T>
 corelib::TypeBuilder<T> RegisterAssetType(std::string fullName) {
-    auto b = corelib::Type::Register<T>(std::move(fullName), "Torvex");
+    auto b = corelib::Type::Register<T>(std::move(fullName), kEngineModule);
     b.Flags(corelib::TypeFlags::EngineObject);
     if (const corelib::Type* base = corelib::Type::TryOf<Object>()) b.Base(*base);
     return b;
