@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "BindingsFixture.h"
+#include "assets/AssetLoader.h"
 #include "assets/AssetMeta.h"
 #include "assets/AssetPreset.h"
 #include "assets/EngineObjectHelpers.h"
@@ -11,6 +12,7 @@
 #include "platform/engine/assets/AudioClip.h"
 #include "platform/engine/assets/Material.h"
 #include "platform/engine/assets/Shader.h"
+#include "platform/engine/assets/TextAsset.h"
 #include "platform/engine/assets/Texture.h"
 #include "platform/lua/LuaException.h"
 
@@ -122,6 +124,29 @@ TEST_F(BindingsTest, Loaders) {
         WriteFile(root_ / "Resources" / "Data" / (std::string(name) + ".txt"), name);
     torvex::SceneObject::Create("AssetManager")->AddComponent<AssetManager>();
     RunScript("loaders.lua");
+}
+// The stock finds its preset objects by name, and by type when one is given.
+TEST_F(BindingsTest, AssetStockIsCallable) {
+    auto stock = torvex::SceneObject::Create("stock")->AddComponent<AssetStock>();
+    auto tex = torvex::Texture2D::Create(2, 2);
+    tex->SetName("icon");
+    auto text = torvex::TextAsset::FromText("icon", "words");
+    stock->refs = {torvex::Ref<torvex::Object>(tex), torvex::Ref<torvex::Object>(text)};
+    lua_State* L = state_->L();
+    luart::PushObject(L, stock.Get(), typeid(torvex::Object));
+    lua_setglobal(L, "stock");
+    luart::PushObject(L, text.Get(), typeid(torvex::Object));
+    lua_setglobal(L, "text");
+    luart::PushObject(L, tex.Get(), typeid(torvex::Object));
+    lua_setglobal(L, "tex");
+    state_->DoString(R"lua(
+        check(rawequal(stock:GetAsset("icon", nil), tex), "GetAsset(name, nil): the first of that name")
+        check(rawequal(stock:GetAsset("icon", typeof(text)), text), "GetAsset(name, type)")
+        check(rawequal(stock:GetAsset("icon", "Torvex.TextAsset"), text), "GetAsset(name, typeName)")
+        eq(stock:GetAsset("other", nil), nil, "no such name")
+        fails("invalid arguments to method: AssetStock.GetAsset", function() stock:GetAsset("icon", true) end)
+    )lua",
+                     "stock");
 }
 TEST_F(BindingsTest, Hud) { RunScript("hud.lua"); }
 TEST_F(BindingsTest, PackTexture) {

@@ -1,10 +1,11 @@
-// The loader components AssetLoader, SingleAssetLoader and MultiAssetLoader (AssetHolder is
-// not offered to scripts).
+// The loader components AssetLoader, SingleAssetLoader, MultiAssetLoader and AssetStock
+// (AssetHolder is not offered to scripts).
 
 #include "assets/AssetLoader.h"
 #include "lua_host/bindings/BindGroups.h"
 #include "lua_host/bindings/BindSupport.h"
 #include "platform/lua/LuaFunction.h"
+#include "util/TypeUtil.h"
 
 namespace vask::bind {
 
@@ -194,6 +195,29 @@ VASK_LUA_FN(MlSetDisposeRes) {
     return 0;
 }
 
+// ---- AssetStock ---------------------------------------------------------------------------
+
+// GetAsset(assetName, type) / (assetName, typeName) / (assetName, nil): nil takes any type.
+VASK_LUA_FN(StGetAsset) {
+    if (lua_gettop(L) != 3 || !luart::MatchArgs<std::string>(L, 2)) luart::ThrowArgError(L, "AssetStock.GetAsset");
+    const AssetStock& self = Self<AssetStock>(L, "GetAsset");
+    const std::string name = luart::CheckString(L, 2).value_or("");
+    const corelib::Type* type = nullptr;
+    if (lua_type(L, 3) == LUA_TSTRING) {
+        type = util::TypeUtil::GetType(lua_tostring(L, 3), false);
+        if (!type) {
+            lua_pushnil(L);
+            return 1;
+        }
+    } else if (IsTypeArg(L, 3)) {
+        type = TypeArg(L, 3);
+    } else if (!lua_isnil(L, 3)) {
+        luart::ThrowArgError(L, "AssetStock.GetAsset");
+    }
+    PushEngine(L, self.GetAsset(name, type));
+    return 1;
+}
+
 }  // namespace
 
 void BindLoaders(luart::LuaState& state) {
@@ -224,6 +248,10 @@ void BindLoaders(luart::LuaState& state) {
     state.RegFunction("LoadAsync", MlLoadAsync);
     state.RegFunction("doneAndProcess", MlDoneAndProcess);
     state.RegFunction("GetAsset", MlGetAssetOf);
+    state.EndClass();
+
+    OpenClass<AssetStock, torvex::ScriptComponent>(state, "AssetStock");
+    state.RegFunction("GetAsset", StGetAsset);
     state.EndClass();
 }
 
