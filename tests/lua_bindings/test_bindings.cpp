@@ -10,6 +10,8 @@
 #include "assets/PackTexture.h"
 #include "core/ProgressHub.h"
 #include "platform/engine/assets/AudioClip.h"
+#include "platform/engine/assets/ImageCodec.h"
+#include "platform/engine/assets/PixelBuffer.h"
 #include "platform/engine/assets/Material.h"
 #include "platform/engine/assets/Shader.h"
 #include "platform/engine/assets/TextAsset.h"
@@ -118,6 +120,15 @@ TEST_F(BindingsTest, AssetManagerHelpers) {
     auto* sheet = dynamic_cast<torvex::Texture2D*>(packed->mainTexture().Get());
     ASSERT_NE(sheet, nullptr);
     EXPECT_FALSE(sheet->isReadable());
+}
+// Objects that loads hand to Lua callbacks carry their members: a text asset's text and bytes,
+// a texture's size.
+TEST_F(BindingsTest, LoadedAssetObjectsHaveTheirMembers) {
+    WriteFile(root_ / "Resources" / "Data" / "dat_hello.txt", "hello asset");
+    const auto png = torvex::ImageCodec::EncodePng(torvex::PixelBuffer(3, 2));
+    WriteFile(root_ / "Resources" / "Data" / "dat_pic.png", std::string(png.begin(), png.end()));
+    torvex::SceneObject::Create("AssetManager")->AddComponent<AssetManager>();
+    RunScript("asset_objects.lua");
 }
 TEST_F(BindingsTest, Loaders) {
     for (const char* name : {"dat_hello", "dat_later", "dat_third"})

@@ -23,6 +23,7 @@ void BindUtil(luart::LuaState& state);    // Vask.Util.CRC32, TypeUtil
 void BindEnv(luart::LuaState& state);
 void BindLogRec(luart::LuaState& state);
 void BindProgress(luart::LuaState& state);  // ProgressHub
+void BindAssetObjects(luart::LuaState& state);  // TextAsset, Texture, Texture2D, Sprite, AudioClip, Font, Material, DataObject
 void BindAssets(luart::LuaState& state);    // AssetMetaTag, AssetMeta, Asset, AssetManager
 void BindPackTexture(luart::LuaState& state);
 void BindLoaders(luart::LuaState& state);  // AssetLoader, SingleAssetLoader, MultiAssetLoader

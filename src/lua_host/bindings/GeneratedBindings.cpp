@@ -161,6 +161,7 @@ void RegisterGeneratedBindings(luart::LuaState& state) {
     bind::BindLogRec(state);
     bind::BindProgress(state);
     bind::BindHud(state);  // HUD, HUD.Style, HUD.Effect, HUD.Element
+    bind::BindAssetObjects(state);
     bind::BindAssets(state);
     bind::BindPackTexture(state);
     bind::BindLoaders(state);

@@ -7,7 +7,8 @@
 //   "LuaCmpExtend.RegisterCmp", "TransformExtend.Register"), Behaviour, ScriptComponent,
 //   Transform (+ LuaTransformExtend.Register as its last step), RectTransform; Time, Screen,
 //   Application, PreferenceStore; Array, NumberBox, String; Vask.Util.CRC32, TypeUtil, ENV,
-//   LogRec, ProgressHub; AssetMetaTag, AssetMeta, Asset, AssetManager, PackTexture,
+//   LogRec, ProgressHub; HUD; TextAsset, Texture, Texture2D, Sprite, AudioClip, Font,
+//   Material, DataObject; AssetMetaTag, AssetMeta, Asset, AssetManager, PackTexture,
 //   AssetLoader, SingleAssetLoader, MultiAssetLoader; typeof.
 //
 // The value types' functions go into the bootstrap's value-type tables, so they are added once

@@ -8,9 +8,13 @@ void ThrowNilMember(const char* member) {
     throw corelib::NullReferenceException(std::string("attempt to index ") + member + " on a nil value");
 }
 
+void PushBytes(lua_State* L, const std::vector<uint8_t>& bytes) {
+    PushObject(L, std::make_shared<ByteArray>(bytes), typeid(NativeArray));
+}
+
 void PushBytes(lua_State* L, const std::optional<std::vector<uint8_t>>& bytes) {
     if (!bytes) lua_pushnil(L);
-    else PushObject(L, std::make_shared<ByteArray>(*bytes), typeid(NativeArray));
+    else PushBytes(L, *bytes);
 }
 
 void ThrowArgumentNull(const char* param) { throw corelib::ArgumentNullException(param); }

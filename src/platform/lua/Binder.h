@@ -161,6 +161,7 @@ bool MatchArg(lua_State* L, int pos) {
 }
 
 // Bytes as a native byte array (nil for none).
+void PushBytes(lua_State* L, const std::vector<uint8_t>& bytes);
 void PushBytes(lua_State* L, const std::optional<std::vector<uint8_t>>& bytes);
 
 // Pushes a result: enums as their enumeration value, engine handles as their object, the rest
@@ -171,6 +172,7 @@ void PushResult(lua_State* L, const R& v) {
     if constexpr (std::is_enum_v<D>) PushEnum(L, v);
     else if constexpr (bind_detail::IsRef<D>::value) Push(L, v.Get());
     else if constexpr (std::is_same_v<D, std::optional<std::vector<uint8_t>>>) PushBytes(L, v);
+    else if constexpr (std::is_same_v<D, std::vector<uint8_t>>) PushBytes(L, v);
     else if constexpr (std::is_pointer_v<D>) Push(L, const_cast<std::remove_const_t<std::remove_pointer_t<D>>*>(v));
     else Push(L, v);
 }
