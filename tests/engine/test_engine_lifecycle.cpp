@@ -111,6 +111,66 @@ TEST_F(Lifecycle, ActivationSeesTheWholeSubtreeActive) {
     EXPECT_TRUE(probe->seen);
 }
 
+// An engine component: a Behaviour that is not a script component and overrides only some
+// occasions.
+class EngineProbe : public Behaviour {
+public:
+    void OnEnable() override { Trace().push_back("e.OnEnable"); }
+    void OnDisable() override { Trace().push_back("e.OnDisable"); }
+    void OnRectTransformDimensionsChange() override { Trace().push_back("e.Rect"); }
+    void OnTransformParentChanged() override { Trace().push_back("e.Parent"); }
+    void Update() override { Trace().push_back("e.Update"); }
+    void OnPostRender(Component*) override { Trace().push_back("e.PostRender"); }
+};
+
+TEST_F(Lifecycle, EngineComponentReceivesTheOccasionsItOverrides) {
+    auto parent = SceneObject::Create("p");
+    auto o = SceneObject::Create("a");
+    Ref<RectTransform> rt = o->AddComponent<RectTransform>();
+    auto e = o->AddComponent<EngineProbe>();
+    EXPECT_FALSE(e->IsScriptComponent());
+    EXPECT_EQ(e->occasions(), kOccasionEnable | kOccasionDisable | kOccasionRectChanged | kOccasionParentChanged |
+                                  kOccasionUpdate | kOccasionPostRender);
+    EXPECT_EQ(Trace(), std::vector<std::string>{"e.OnEnable"});
+    Trace().clear();
+
+    rt->SetSizeDelta({10.0f, 20.0f});
+    rt->SetSizeDelta({10.0f, 20.0f});  // the same rect: no occasion
+    EXPECT_EQ(Trace(), std::vector<std::string>{"e.Rect"});
+    Trace().clear();
+
+    Frame();  // the start phase takes it, then its first Update
+    Frame();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"e.Update", "e.Update"}));
+    EXPECT_TRUE(e->HasStarted());
+    Trace().clear();
+
+    e->SetEnabled(false);
+    Frame();
+    rt->SetSizeDelta({30.0f, 20.0f});  // disabled: no rect occasion
+    e->SetEnabled(true);
+    o->transform()->SetParent(parent->transform());
+    Player::DeliverPostRender(*e);
+    parent->SetActive(false);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"e.OnDisable", "e.OnEnable", "e.Parent", "e.PostRender",
+                                                 "e.OnDisable"}));
+    Trace().clear();
+    parent->SetActive(true);
+    DestroyImmediate(o);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"e.OnEnable", "e.OnDisable"}));
+}
+
+TEST_F(Lifecycle, OccasionBitsFollowTheOverrides) {
+    struct OnlyLate : Behaviour {
+        void LateUpdate() override {}
+    };
+    struct Derived : Tracer {};  // inherits Tracer's overrides
+    EXPECT_EQ(ComponentClassOf<OnlyLate>().occasions, kOccasionLateUpdate);
+    EXPECT_EQ(ComponentClassOf<Derived>().occasions,
+              kOccasionUpdate | kOccasionLateUpdate | kOccasionFixedUpdate | kOccasionEnable | kOccasionDisable);
+    EXPECT_EQ(ComponentClassOf<Transform>().occasions, 0u);
+}
+
 struct DestroyCase {
     const char* name;
     bool immediate;
@@ -282,6 +342,55 @@ TEST_F(Lifecycle, SendMessageFromAnotherThreadArrivesNextFrame) {
     Player::SendMessage("Nobody", "OnAnswer", "x");
     Frame();
     EXPECT_EQ(CountLog(LogType::Warning), 1u);
+}
+
+TEST_F(Lifecycle, CallsByNameCarryAValueOfAnyKind) {
+    struct Receiver : ScriptComponent {
+        std::vector<std::string> got;
+        void Awake() override {
+            RegisterMethod("OnValue", [this](const corelib::Value& v) { got.push_back(v.DebugString()); });
+            RegisterMethod("OnText", [this](const std::string& s) { got.push_back("text:" + s); });
+            RegisterMethod("OnNothing", [this] { got.push_back("nothing"); });
+        }
+    };
+    auto o = SceneObject::Create("Receiver");
+    auto r = o->AddComponent<Receiver>();
+    struct Call {
+        const char* method;
+        corelib::Value arg;
+        const char* got;  // nullptr: the call throws
+    };
+    const Call calls[] = {
+        {"OnValue", corelib::Value(5), "Int32(5)"},
+        {"OnValue", corelib::Value("five"), "String(\"five\")"},
+        {"OnValue", corelib::Value(), "None"},
+        {"OnText", corelib::Value("five"), "text:five"},
+        {"OnText", corelib::Value(), "text:"},
+        {"OnText", corelib::Value(5), nullptr},
+        {"OnNothing", corelib::Value(2.5), "nothing"},
+    };
+    for (const Call& c : calls) {
+        r->got.clear();
+        if (!c.got) {
+            EXPECT_THROW(r->CallMethod(c.method, c.arg), corelib::ArgumentException) << c.method;
+            continue;
+        }
+        EXPECT_TRUE(r->CallMethod(c.method, c.arg)) << c.method;
+        EXPECT_EQ(r->got, std::vector<std::string>{c.got}) << c.method;
+    }
+    EXPECT_FALSE(r->CallMethod("Missing", corelib::Value(1)));
+
+    // An object value goes through a message and a delayed call and arrives as the object.
+    r->got.clear();
+    Player::SendMessage("Receiver", "OnValue", corelib::Value::FromObject(o.Lock()));
+    r->Invoke("OnValue", 0.05f, corelib::Value(1.5));
+    Frame(0.02f);
+    Frame(0.02f);
+    EXPECT_EQ(r->got.size(), 1u);
+    Frame(0.02f);
+    ASSERT_EQ(r->got.size(), 2u);
+    EXPECT_NE(r->got[0].find("EngineObject"), std::string::npos) << r->got[0];
+    EXPECT_EQ(r->got[1], "Double(1.5)");
 }
 
 TEST_F(Lifecycle, InvokeByNameAfterScaledDelay) {

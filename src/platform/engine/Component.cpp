@@ -40,10 +40,12 @@ bool Component::OnDestroyNow() {
     return true;
 }
 
+Behaviour::Behaviour() { behaviour_ = true; }
+
 void Behaviour::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
-    if (IsScriptComponent() && !IsDestroyed()) Lifecycle::BehaviourToggled(static_cast<ScriptComponent&>(*this));
+    if (!IsDestroyed()) Lifecycle::BehaviourToggled(*this);
 }
 
 bool Behaviour::isActiveAndEnabled() const noexcept {

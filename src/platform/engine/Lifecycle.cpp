@@ -23,11 +23,11 @@ void ResetEngineState() {
     e = EngineState{};
 }
 
-void OccasionList::Compact(int32_t ScriptComponent::*slotMember) {
+void OccasionList::Compact(int32_t Behaviour::*slotMember) {
     if (!holes) return;
     size_t w = 0;
     for (size_t r = 0; r < items.size(); ++r) {
-        if (ScriptComponent* c = items[r]) {
+        if (Behaviour* c = items[r]) {
             items[w] = c;
             c->*slotMember = static_cast<int32_t>(w);
             ++w;
@@ -63,11 +63,13 @@ ScriptComponent* AsScript(Component* c) {
     return c && c->IsScriptComponent() ? static_cast<ScriptComponent*>(c) : nullptr;
 }
 
+Behaviour* AsBehaviour(Component* c) { return c && c->IsBehaviour() ? static_cast<Behaviour*>(c) : nullptr; }
+
 }  // namespace
 
 void Lifecycle::SetClass(Component& c, const ComponentClass& cls) {
     c.class_ = &cls;
-    if (auto* s = AsScript(&c)) s->occasions_ = cls.occasions;
+    if (auto* b = AsBehaviour(&c)) b->occasions_ = cls.occasions;
 }
 
 void Lifecycle::Awake(ScriptComponent& c) {
@@ -76,20 +78,20 @@ void Lifecycle::Awake(ScriptComponent& c) {
     detail::Guard(&c, [&] { c.Awake(); });
 }
 
-void Lifecycle::Enable(ScriptComponent& c) {
+void Lifecycle::Enable(Behaviour& c) {
     if (c.enableDelivered_ || c.IsDestroyed()) return;
     auto& e = detail::Engine();
     c.enableDelivered_ = true;
-    // The frame lists hold started components only; Start adds the others.
+    // The frame lists hold started components only; the start phase adds the others.
     if (c.started_) JoinFrameLists(c);
     if (!c.started_ && !c.startQueued_) {
         c.startQueued_ = true;
         e.startQueue.push_back(&c);
     }
-    detail::Guard(&c, [&] { c.OnEnable(); });
+    if (c.occasions_ & kOccasionEnable) detail::Guard(&c, [&] { c.OnEnable(); });
 }
 
-void Lifecycle::JoinFrameLists(ScriptComponent& c) {
+void Lifecycle::JoinFrameLists(Behaviour& c) {
     auto& e = detail::Engine();
     if (c.occasions_ & kOccasionUpdate) e.update.Add(&c, c.updateSlot_);
     if (c.occasions_ & kOccasionLateUpdate) e.lateUpdate.Add(&c, c.lateSlot_);
@@ -97,35 +99,40 @@ void Lifecycle::JoinFrameLists(ScriptComponent& c) {
     if (c.occasions_ & kOccasionGui) e.gui.Add(&c, c.guiSlot_);
 }
 
-void Lifecycle::Disable(ScriptComponent& c) {
-    if (!c.enableDelivered_) return;
+void Lifecycle::LeaveFrameLists(Behaviour& c) {
     auto& e = detail::Engine();
-    c.enableDelivered_ = false;
     e.update.Remove(c.updateSlot_);
     e.lateUpdate.Remove(c.lateSlot_);
     e.fixedUpdate.Remove(c.fixedSlot_);
     e.gui.Remove(c.guiSlot_);
-    StopRoutinesOf(c, false);
-    detail::Guard(&c, [&] { c.OnDisable(); });
+}
+
+void Lifecycle::Disable(Behaviour& c) {
+    if (!c.enableDelivered_) return;
+    c.enableDelivered_ = false;
+    LeaveFrameLists(c);
+    if (auto* s = AsScript(&c)) StopRoutinesOf(*s, false);
+    if (c.occasions_ & kOccasionDisable) detail::Guard(&c, [&] { c.OnDisable(); });
+}
+
+void Lifecycle::Wake(Behaviour& c) {
+    SceneObject* o = c.owner_;
+    if (auto* s = AsScript(&c)) Awake(*s);
+    if (!c.IsDestroyed() && c.enabled() && o->activeInHierarchy_) Enable(c);
 }
 
 void Lifecycle::Attached(Component& c) {
     SceneObject* o = c.owner_;
-    ScriptComponent* s = AsScript(&c);
-    if (!s || !o->activeInHierarchy_) return;
-    Awake(*s);
-    if (!s->IsDestroyed() && s->enabled() && o->activeInHierarchy_) Enable(*s);
+    Behaviour* b = AsBehaviour(&c);
+    if (!b || !o->activeInHierarchy_) return;
+    Wake(*b);
 }
 
-void Lifecycle::BehaviourToggled(ScriptComponent& c) {
+void Lifecycle::BehaviourToggled(Behaviour& c) {
     SceneObject* o = c.owner_;
     if (!o || !o->activeInHierarchy_ || o->destroying_) return;
-    if (c.enabled()) {
-        Awake(c);
-        if (!c.IsDestroyed() && c.enabled()) Enable(c);
-    } else {
-        Disable(c);
-    }
+    if (c.enabled()) Wake(c);
+    else Disable(c);
 }
 
 void Lifecycle::SetActiveRaw(SceneObject& o, bool active) { o.activeSelf_ = active; }
@@ -157,14 +164,10 @@ void Lifecycle::RefreshActive(SceneObject& root) {
         if (!o) continue;
         // Index loop: occasions may add components.
         for (size_t i = 0; i < o->components_.size(); ++i) {
-            ScriptComponent* s = AsScript(o->components_[i]);
-            if (!s) continue;
-            if (o->activeInHierarchy_) {
-                Awake(*s);
-                if (!s->IsDestroyed() && s->enabled() && o->activeInHierarchy_) Enable(*s);
-            } else {
-                Disable(*s);
-            }
+            Behaviour* b = AsBehaviour(o->components_[i]);
+            if (!b) continue;
+            if (o->activeInHierarchy_) Wake(*b);
+            else Disable(*b);
         }
     }
 }
@@ -196,15 +199,14 @@ void Lifecycle::Retire(Object& o) {
 void Lifecycle::FinishComponent(Component& c) {
     if (c.IsDestroyed()) return;
     auto& e = detail::Engine();
-    if (auto* s = AsScript(&c)) {
-        e.update.Remove(s->updateSlot_);
-        e.lateUpdate.Remove(s->lateSlot_);
-        e.fixedUpdate.Remove(s->fixedSlot_);
-        e.gui.Remove(s->guiSlot_);
-        if (s->startQueued_) {
-            std::replace(e.startQueue.begin(), e.startQueue.end(), s, static_cast<ScriptComponent*>(nullptr));
-            s->startQueued_ = false;
+    if (auto* b = AsBehaviour(&c)) {
+        LeaveFrameLists(*b);
+        if (b->startQueued_) {
+            std::replace(e.startQueue.begin(), e.startQueue.end(), b, static_cast<Behaviour*>(nullptr));
+            b->startQueued_ = false;
         }
+    }
+    if (auto* s = AsScript(&c)) {
         Lifecycle::StopRoutinesOf(*s, true);
         Lifecycle::CancelInvokesOf(*s);
     }
@@ -213,8 +215,8 @@ void Lifecycle::FinishComponent(Component& c) {
 void Lifecycle::DestroyComponent(Component& c) {
     if (c.IsDestroyed()) return;
     SceneObject* o = c.owner_;
+    if (auto* b = AsBehaviour(&c)) Disable(*b);
     if (auto* s = AsScript(&c)) {
-        Disable(*s);
         if (s->awoken_ && !s->destroyDelivered_) {
             s->destroyDelivered_ = true;
             detail::Guard(s, [&] { s->OnDestroy(); });
@@ -243,7 +245,7 @@ void Lifecycle::DestroySceneObject(SceneObject& root) {
     // Disable, then destroy occasions.
     for (SceneObject* o : all)
         for (size_t i = 0; i < o->components_.size(); ++i)
-            if (auto* s = AsScript(o->components_[i])) Disable(*s);
+            if (auto* b = AsBehaviour(o->components_[i])) Disable(*b);
     for (SceneObject* o : all) {
         for (size_t i = 0; i < o->components_.size(); ++i) {
             auto* s = AsScript(o->components_[i]);
@@ -279,8 +281,9 @@ void Lifecycle::DestroySceneObject(SceneObject& root) {
 void Lifecycle::DeliverRectChange(SceneObject& o) {
     if (!o.activeInHierarchy_ || o.destroying_) return;
     for (size_t i = 0; i < o.components_.size(); ++i) {
-        auto* s = AsScript(o.components_[i]);
-        if (s && s->enableDelivered_) detail::Guard(s, [&] { s->OnRectTransformDimensionsChange(); });
+        auto* b = AsBehaviour(o.components_[i]);
+        if (b && b->enableDelivered_ && (b->occasions_ & kOccasionRectChanged))
+            detail::Guard(b, [&] { b->OnRectTransformDimensionsChange(); });
     }
 }
 
@@ -292,10 +295,10 @@ void Lifecycle::DeliverParentChange(SceneObject& root, bool before) {
         SceneObject* o = r.Get();
         if (!o || !o->activeInHierarchy_) continue;
         for (size_t i = 0; i < o->components_.size(); ++i) {
-            auto* s = AsScript(o->components_[i]);
-            if (!s || !s->enableDelivered_) continue;
-            if (before) detail::Guard(s, [&] { s->OnBeforeTransformParentChanged(); });
-            else detail::Guard(s, [&] { s->OnTransformParentChanged(); });
+            auto* b = AsBehaviour(o->components_[i]);
+            if (!b || !b->enableDelivered_ || !(b->occasions_ & kOccasionParentChanged)) continue;
+            if (before) detail::Guard(b, [&] { b->OnBeforeTransformParentChanged(); });
+            else detail::Guard(b, [&] { b->OnTransformParentChanged(); });
         }
     }
 }

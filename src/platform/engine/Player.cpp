@@ -22,13 +22,16 @@ struct FrameLoop {
     static void RunStarts() {
         auto& q = detail::Engine().startQueue;
         for (size_t i = 0; i < q.size(); ++i) {
-            ScriptComponent* c = q[i];
+            Behaviour* c = q[i];
             if (!c) continue;
             c->startQueued_ = false;
             q[i] = nullptr;
             if (c->started_ || !c->enableDelivered_ || c->IsDestroyed()) continue;
             c->started_ = true;
-            detail::Guard(c, [&] { c->Start(); });
+            if (c->IsScriptComponent()) {
+                auto* s = static_cast<ScriptComponent*>(c);
+                detail::Guard(s, [&] { s->Start(); });
+            }
             if (c->enableDelivered_ && !c->IsDestroyed()) Lifecycle::JoinFrameLists(*c);
         }
         q.clear();
@@ -37,14 +40,14 @@ struct FrameLoop {
     // Calls `fn` on every component of the list (all started); an exception skips one
     // component.
     template <typename F>
-    static void Run(detail::OccasionList& list, int32_t ScriptComponent::*slot, F fn) {
+    static void Run(detail::OccasionList& list, int32_t Behaviour::*slot, F fn) {
         list.Compact(slot);
         const size_t n = list.items.size();
         size_t i = 0;
         while (i < n) {
             try {
                 for (; i < n; ++i) {
-                    ScriptComponent* c = list.items[i];
+                    Behaviour* c = list.items[i];
                     if (c) fn(c);
                 }
             } catch (...) {
@@ -83,7 +86,8 @@ struct Hook {
 };
 
 struct Message {
-    std::string object, method, text;
+    std::string object, method;
+    corelib::Value arg;
 };
 
 struct PlayerState {
@@ -130,7 +134,7 @@ void DeliverMessages() {
         for (auto& r : comps) {
             ScriptComponent* c = r.Get();
             if (!c) continue;
-            detail::Guard(c, [&] { delivered = c->CallMethod(m.method, &m.text) || delivered; });
+            detail::Guard(c, [&] { delivered = c->CallMethod(m.method, m.arg) || delivered; });
         }
         if (!delivered)
             EngineLog::Warning("Message \"" + m.method + "\" has no receiver on " + target->ToString() + ".",
@@ -208,7 +212,7 @@ void Player::Frame(float dt) {
     const int steps = TimeDriver::TakeFixedSteps();
     for (int k = 0; k < steps; ++k) {
         TimeDriver::BeginFixedStep();
-        FrameLoop::Run(e.fixedUpdate, &ScriptComponent::fixedSlot_, [](ScriptComponent* c) { c->FixedUpdate(); });
+        FrameLoop::Run(e.fixedUpdate, &Behaviour::fixedSlot_, [](Behaviour* c) { c->FixedUpdate(); });
         ++e.fixedSteps;
         detail::Scheduler::Resume(detail::RoutinePhase::Fixed);
     }
@@ -216,15 +220,15 @@ void Player::Frame(float dt) {
 
     RunHooks(FramePhase::Input);
     FrameLoop::RunStarts();
-    FrameLoop::Run(e.update, &ScriptComponent::updateSlot_, [](ScriptComponent* c) { c->Update(); });
+    FrameLoop::Run(e.update, &Behaviour::updateSlot_, [](Behaviour* c) { c->Update(); });
     detail::Scheduler::RunInvokes();
     detail::Scheduler::Resume(detail::RoutinePhase::Frame);
-    FrameLoop::Run(e.lateUpdate, &ScriptComponent::lateSlot_, [](ScriptComponent* c) { c->LateUpdate(); });
+    FrameLoop::Run(e.lateUpdate, &Behaviour::lateSlot_, [](Behaviour* c) { c->LateUpdate(); });
 
     RunHooks(FramePhase::CanvasLayout);
     RunHooks(FramePhase::CanvasGraphics);
     RunHooks(FramePhase::Render);
-    FrameLoop::Run(e.gui, &ScriptComponent::guiSlot_, [](ScriptComponent* c) { c->OnGUI(); });
+    FrameLoop::Run(e.gui, &Behaviour::guiSlot_, [](Behaviour* c) { c->OnGUI(); });
 
     ++e.endOfFramePhases;
     detail::Scheduler::Resume(detail::RoutinePhase::EndOfFrame);
@@ -258,17 +262,18 @@ void Player::RemoveHook(uint64_t id) {
     std::erase_if(P().hooks, [id](const Hook& h) { return h.id == id; });
 }
 
-void Player::SendMessage(std::string objectName, std::string method, std::string text) {
+void Player::SendMessage(std::string objectName, std::string method, corelib::Value arg) {
     std::lock_guard lock(P().messageMutex);
-    P().messages.push_back({std::move(objectName), std::move(method), std::move(text)});
+    P().messages.push_back({std::move(objectName), std::move(method), std::move(arg)});
 }
 
 void Player::DeliverPostRender(Component& camera) {
     SceneObject* o = camera.sceneObject();
     if (!o || !o->activeInHierarchy()) return;
-    for (auto& r : o->GetComponents<ScriptComponent>()) {
-        ScriptComponent* c = r.Get();
-        if (c && c->isActiveAndEnabled()) detail::Guard(c, [&] { c->OnPostRender(&camera); });
+    for (auto& r : o->GetComponents<Behaviour>()) {
+        Behaviour* c = r.Get();
+        if (c && (c->occasions() & kOccasionPostRender) && c->isActiveAndEnabled())
+            detail::Guard(c, [&] { c->OnPostRender(&camera); });
     }
 }
 

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/corelib/Value.h"
+
 namespace torvex {
 
 class Component;
@@ -46,11 +48,12 @@ public:
     uint64_t AddHook(FramePhase phase, std::function<void()> fn);
     void RemoveHook(uint64_t id);
 
-    // Queues a call of `method` with `text` on the components of the first active object
-    // named `objectName`; delivered at the start of the next frame. Callable from any thread.
-    static void SendMessage(std::string objectName, std::string method, std::string text);
+    // Queues a call of `method` with `arg` (any value kind; none for no argument) on the script
+    // components of the first active object named `objectName`; delivered at the start of the
+    // next frame. Callable from any thread.
+    static void SendMessage(std::string objectName, std::string method, corelib::Value arg = {});
 
-    // After `camera` rendered: OnPostRender on the script components of its object.
+    // After `camera` rendered: OnPostRender on the behaviours of its object that take it.
     static void DeliverPostRender(Component& camera);
 
 private:

@@ -114,11 +114,12 @@ void Scheduler::RunInvokes() {
         if (list[i].cancelled || list[i].due > now + 1e-6) continue;
         ScriptComponent* owner = list[i].owner;
         std::string method = list[i].method;
+        corelib::Value arg = list[i].arg;
         if (list[i].repeat > 0.0f) list[i].due += list[i].repeat;
         else list[i].cancelled = true;
         if (!Alive(owner)) continue;
         bool found = true;
-        Guard(owner, [&] { found = owner->CallMethod(method); });
+        Guard(owner, [&] { found = owner->CallMethod(method, arg); });
         if (!found) {
             EngineLog::Error("Invoke: " + owner->ToString() + " has no method named \"" + method + "\".", owner);
             for (auto& inv : list)

@@ -32,69 +32,70 @@ void ScriptComponent::StopRoutine(const RoutineHandle& handle) {
 
 void ScriptComponent::StopAllRoutines() { Lifecycle::StopRoutinesOf(*this, false); }
 
-void ScriptComponent::RegisterMethod(std::string name, std::function<void()> fn) {
-    methods_[std::move(name)].noArg = std::move(fn);
-}
-
-void ScriptComponent::RegisterMethod(std::string name, std::function<void(const std::string&)> fn) {
-    methods_[std::move(name)].withArg = std::move(fn);
-}
-
 namespace {
 
-// A reflected method of that name taking no argument or one text; the one-text form first
-// when an argument is given.
-const corelib::MethodInfo* ReflectedMethod(const ScriptComponent& c, std::string_view name, bool withArg) {
-    const corelib::Type* t = c.GetType();
+using corelib::Type;
+using corelib::Value;
+
+// A reflected method of that name taking no argument or one: with a value, the one-parameter
+// form that takes it first, then the no-parameter form, then any one-parameter form (whose
+// call then reports the mismatch); without, the no-parameter form first.
+const corelib::MethodInfo* ReflectedMethod(const ScriptComponent& c, std::string_view name, const Value& arg) {
+    const Type* t = c.GetType();
     if (!t) return nullptr;
     using corelib::BindingFlags;
     auto methods = t->GetMethods(name, BindingFlags::Instance | BindingFlags::Public | BindingFlags::NonPublic);
     const corelib::MethodInfo* none = nullptr;
-    const corelib::MethodInfo* text = nullptr;
+    const corelib::MethodInfo* one = nullptr;
+    const corelib::MethodInfo* fitting = nullptr;
     for (const corelib::MethodInfo* m : methods) {
         if (m->isStatic) continue;
         if (m->parameterTypes.empty() && !none) none = m;
-        if (m->parameterTypes.size() == 1 && m->parameterTypes[0] == &corelib::Type::Of<std::string>() && !text)
-            text = m;
+        if (m->parameterTypes.size() != 1) continue;
+        if (!one) one = m;
+        if (!fitting && !arg.IsNone() && Type::CanCoerce(arg, *m->parameterTypes[0])) fitting = m;
     }
-    if (withArg && text) return text;
-    return none ? none : text;
+    if (arg.IsNone()) return none ? none : one;
+    if (fitting) return fitting;
+    return none ? none : one;
 }
 
 }  // namespace
 
 bool ScriptComponent::HasMethod(std::string_view name) const {
-    return methods_.find(std::string(name)) != methods_.end() || ReflectedMethod(*this, name, false);
+    return methods_.find(std::string(name)) != methods_.end() || ReflectedMethod(*this, name, Value());
 }
 
-bool ScriptComponent::CallMethod(std::string_view name, const std::string* arg) {
+bool ScriptComponent::CallMethod(std::string_view name, const Value& arg) {
     auto it = methods_.find(std::string(name));
     if (it == methods_.end()) {
-        const corelib::MethodInfo* m = ReflectedMethod(*this, name, arg != nullptr);
+        const corelib::MethodInfo* m = ReflectedMethod(*this, name, arg);
         if (!m) return false;
-        corelib::Value self = corelib::Value::FromObject(shared_from_this());
-        if (m->parameterTypes.empty()) {
-            m->Invoke(self);
-        } else {
-            corelib::Value a(arg ? *arg : std::string());
-            m->Invoke(self, std::span<const corelib::Value>(&a, 1));
-        }
+        Value self = Value::FromObject(shared_from_this());
+        if (m->parameterTypes.empty()) m->Invoke(self);
+        else m->Invoke(self, std::span<const Value>(&arg, 1));
         return true;
     }
     // Copies: the method may register or replace methods.
     Method m = it->second;
-    if (arg && m.withArg) m.withArg(*arg);
+    const std::string* text = arg.StringPtr();
+    if (m.withValue && !arg.IsNone()) m.withValue(arg);
+    else if (m.withText && text) m.withText(*text);
     else if (m.noArg) m.noArg();
-    else if (m.withArg) m.withArg(std::string());
+    else if (m.withValue) m.withValue(arg);
+    else if (m.withText) m.withText(arg.IsNone() ? std::string() : *Type::Coerce(arg, Type::Of<std::string>()).StringPtr());
     return true;
 }
 
-void ScriptComponent::Invoke(std::string_view method, float delay) { InvokeRepeating(method, delay, 0.0f); }
-
-void ScriptComponent::InvokeRepeating(std::string_view method, float delay, float repeatRate) {
+void ScriptComponent::Invoke(std::string_view method, float delay, Value arg) {
     if (IsDestroyed()) return;
     double due = Time::time() + (delay > 0.0f ? delay : 0.0f);
-    detail::Engine().invokes.push_back({this, std::string(method), due, repeatRate > 0.0f ? repeatRate : 0.0f, false});
+    detail::Engine().invokes.push_back({this, std::string(method), due, 0.0f, false, std::move(arg)});
+}
+
+void ScriptComponent::InvokeRepeating(std::string_view method, float delay, float repeatRate) {
+    Invoke(method, delay);
+    if (!IsDestroyed() && repeatRate > 0.0f) detail::Engine().invokes.back().repeat = repeatRate;
 }
 
 void ScriptComponent::CancelInvoke(std::string_view method) {

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/corelib/Value.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/Routine.h"
 
 namespace torvex {
 
+class Behaviour;
 class ScriptComponent;
 class SceneObject;
 class Component;
@@ -24,10 +26,10 @@ namespace detail {
 // A list of components for one per-frame occasion. Removal leaves a hole (safe while the list
 // is walked); Compact closes the holes outside a walk.
 struct OccasionList {
-    std::vector<ScriptComponent*> items;
+    std::vector<Behaviour*> items;
     bool holes = false;
 
-    void Add(ScriptComponent* c, int32_t& slot) {
+    void Add(Behaviour* c, int32_t& slot) {
         if (slot >= 0) return;
         slot = static_cast<int32_t>(items.size());
         items.push_back(c);
@@ -38,7 +40,7 @@ struct OccasionList {
         slot = -1;
         holes = true;
     }
-    void Compact(int32_t ScriptComponent::*slotMember);
+    void Compact(int32_t Behaviour::*slotMember);
 };
 
 struct PendingInvoke {
@@ -47,6 +49,7 @@ struct PendingInvoke {
     double due = 0.0;
     float repeat = 0.0f;
     bool cancelled = false;
+    corelib::Value arg;
 };
 
 struct PendingDestroy {
@@ -56,7 +59,7 @@ struct PendingDestroy {
 
 struct EngineState {
     OccasionList update, lateUpdate, fixedUpdate, gui;
-    std::vector<ScriptComponent*> startQueue;
+    std::vector<Behaviour*> startQueue;
     std::vector<std::shared_ptr<RoutineState>> routines;
     std::vector<PendingInvoke> invokes;
     std::vector<PendingDestroy> destroys;
@@ -92,7 +95,7 @@ struct Lifecycle {
     // The active-in-hierarchy state of the subtree of `root` must be re-derived, with
     // occasions for every change.
     static void RefreshActive(SceneObject& root);
-    static void BehaviourToggled(ScriptComponent& c);
+    static void BehaviourToggled(Behaviour& c);
     // Destruction of one component (not the transform), occasions first.
     static void DestroyComponent(Component& c);
     // Destruction of a scene object subtree.
@@ -108,9 +111,12 @@ struct Lifecycle {
 
     // Occasion helpers.
     static void Awake(ScriptComponent& c);
-    static void Enable(ScriptComponent& c);
-    static void JoinFrameLists(ScriptComponent& c);
-    static void Disable(ScriptComponent& c);
+    static void Enable(Behaviour& c);
+    static void JoinFrameLists(Behaviour& c);
+    static void LeaveFrameLists(Behaviour& c);
+    static void Disable(Behaviour& c);
+    // Awake of a script component, then enable when the behaviour is enabled.
+    static void Wake(Behaviour& c);
     static void DeliverRectChange(SceneObject& o);
     static void DeliverParentChange(SceneObject& root, bool before);
 };
