@@ -9,6 +9,18 @@ namespace {
 
 using Lifecycle = EngineTest;
 
+// Adds services that trace their names, and removes them when the test ends (the services
+// outlive players).
+struct Services {
+    std::vector<uint64_t> ids;
+    void Add(FramePhase phase, const std::string& name, int order = 0) {
+        ids.push_back(FrameServices::Add(phase, name, order, [name] { Trace().push_back(name); }));
+    }
+    ~Services() {
+        for (uint64_t id : ids) FrameServices::Remove(id);
+    }
+};
+
 std::vector<std::string> Only(const std::string& prefix) {
     std::vector<std::string> out;
     for (auto& s : Trace())
@@ -279,17 +291,69 @@ TEST_F(Lifecycle, FrameOrder) {
     };
     auto o = SceneObject::Create("a");
     auto c = o->AddComponent<Phases>();
-    player_->AddHook(FramePhase::Input, [] { Trace().push_back("input"); });
-    player_->AddHook(FramePhase::CanvasGraphics, [] { Trace().push_back("graphics"); });
-    player_->AddHook(FramePhase::CanvasLayout, [] { Trace().push_back("layout"); });
-    player_->AddHook(FramePhase::Render, [] { Trace().push_back("render"); });
+    Services services;
+    services.Add(FramePhase::Messages, "messages");
+    services.Add(FramePhase::FixedStep, "fixedStep");
+    services.Add(FramePhase::Input, "input");
+    services.Add(FramePhase::CanvasGraphics, "graphics");
+    services.Add(FramePhase::CanvasLayout, "layout");
+    services.Add(FramePhase::Render, "render");
+    services.Add(FramePhase::Gui, "gui");
+    services.Add(FramePhase::Destroys, "destroys");
+    services.Add(FramePhase::Release, "release");
+    // Within a phase: negative orders before the engine's work, then ascending, then by addition.
+    services.Add(FramePhase::Update, "update+5", 5);
+    services.Add(FramePhase::Update, "update+0", 0);
+    services.Add(FramePhase::Update, "update-1", -1);
+    services.Add(FramePhase::Update, "update+0b", 0);
+    services.Add(FramePhase::EndOfFrame, "endOfFrame-1", -1);
     Frame(0.02f);
     Trace().clear();
     Destroy(o);
     Frame(0.02f);
-    EXPECT_EQ(Trace(), (std::vector<std::string>{"FixedUpdate", "fixedRoutine", "input", "Update", "routine",
-                                                 "LateUpdate", "layout", "graphics", "render", "endOfFrame",
-                                                 "OnDestroy"}));
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"messages", "FixedUpdate", "fixedStep", "fixedRoutine", "input",
+                                                 "update-1", "Update", "update+0", "update+0b", "update+5", "routine",
+                                                 "LateUpdate", "layout", "graphics", "render", "gui", "endOfFrame-1",
+                                                 "endOfFrame", "OnDestroy", "destroys", "release"}));
+    EXPECT_EQ(FrameServices::Names(FramePhase::Update),
+              (std::vector<std::string>{"update-1", "update+0", "update+0b", "update+5"}));
+}
+
+TEST(FrameServicesTest, AServiceAddedBeforeAPlayerRunsInItsPhaseAfterIt) {
+    Trace().clear();
+    Services services;
+    services.Add(FramePhase::LateUpdate, "service");
+    services.Add(FramePhase::FixedStep, "step");
+    for (int run = 0; run < 2; ++run) {
+        Player player;  // every player resets the engine, not the services
+        SceneObject::Create("t")->AddComponent<Tracer>();
+        Trace().clear();
+        Time::SetFixedDeltaTime(0.02f);
+        player.Frame(0.04f);
+        EXPECT_EQ(Trace(), (std::vector<std::string>{"t.Start", "t.FixedUpdate", "step", "t.FixedUpdate", "step",
+                                                     "t.Update", "t.LateUpdate", "service"}))
+            << "player " << run;
+    }
+}
+
+TEST(FrameServicesTest, AFailingOrRemovedServiceLeavesTheOthers) {
+    std::vector<LogEntry> log;  // outlives the player, which may log while it goes
+    Player player;
+    EngineLog::mainThreadMessage().Subscribe([&](const LogEntry& e) { log.push_back(e); });
+    int calls = 0;
+    uint64_t second = 0;
+    Services services;
+    services.ids.push_back(FrameServices::Add(FramePhase::Render, "thrower", [] { throw std::runtime_error("boom"); }));
+    services.ids.push_back(FrameServices::Add(FramePhase::Render, "remover", [&] { FrameServices::Remove(second); }));
+    second = FrameServices::Add(FramePhase::Render, "removed", [&] { ++calls; });
+    services.ids.push_back(FrameServices::Add(FramePhase::Render, "counter", [&] { ++calls; }));
+    player.Frame(0.02f);
+    player.Frame(0.02f);
+    EXPECT_EQ(calls, 2);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].message, "The frame service \"thrower\" (Render) failed: boom");
+    EXPECT_FALSE(FrameServices::Remove(second));
+    EXPECT_THROW(FrameServices::Add(FramePhase::Render, "empty", {}), corelib::ArgumentNullException);
 }
 
 TEST_F(Lifecycle, FixedStepsFollowTheAccumulator) {

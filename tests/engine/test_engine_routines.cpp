@@ -163,8 +163,11 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"async",
                                [](int* d) -> Routine {
                                    auto op = std::make_shared<AsyncOperation>();
-                                   Player::Current()->AddHook(FramePhase::Input, [op] {
-                                       if (Time::frameCount() == 2) op->Complete();
+                                   auto id = std::make_shared<uint64_t>();
+                                   *id = FrameServices::Add(FramePhase::Input, "complete", [op, id] {
+                                       if (Time::frameCount() != 2) return;
+                                       op->Complete();
+                                       FrameServices::Remove(*id);
                                    });
                                    co_yield op;
                                    *d = 1;

@@ -5,6 +5,7 @@
 
 #include "platform/corelib/Exceptions.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/FrameServices.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PreferenceStore.h"
@@ -79,12 +80,6 @@ struct FrameLoop {
 
 namespace {
 
-struct Hook {
-    uint64_t id;
-    FramePhase phase;
-    std::function<void()> fn;
-};
-
 struct Message {
     std::string object, method;
     corelib::Value arg;
@@ -92,8 +87,6 @@ struct Message {
 
 struct PlayerState {
     Player* current = nullptr;
-    std::vector<Hook> hooks;
-    uint64_t lastHook = 0;
     std::mutex messageMutex;
     std::vector<Message> messages;
 };
@@ -101,19 +94,6 @@ struct PlayerState {
 PlayerState& P() {
     static PlayerState* s = new PlayerState();
     return *s;
-}
-
-void RunHooks(FramePhase phase) {
-    // Copy: hooks may add or remove hooks.
-    std::vector<Hook> hooks = P().hooks;
-    for (const Hook& h : hooks) {
-        if (h.phase != phase) continue;
-        try {
-            h.fn();
-        } catch (...) {
-            EngineLog::Exception(std::current_exception());
-        }
-    }
 }
 
 void DeliverMessages() {
@@ -161,7 +141,6 @@ Player::Player() {
     RegisterEngineTypes();
     EngineLog::Reset();
     ResetEngine();
-    P().hooks.clear();
     {
         std::lock_guard lock(P().messageMutex);
         P().messages.clear();
@@ -174,7 +153,6 @@ Player::~Player() {
         Shutdown();
     } catch (...) {
     }
-    P().hooks.clear();
     P().current = nullptr;
 }
 
@@ -201,40 +179,54 @@ void Player::Frame(float dt) {
     auto& e = detail::Engine();
     TimeDriver::BeginFrame(dt);
 
-    EngineLog::DrainToMainThread();
-    Application::DeliverPending();
-    DeliverMessages();
+    FrameServices::Run(FramePhase::Messages, [] {
+        EngineLog::DrainToMainThread();
+        Application::DeliverPending();
+        DeliverMessages();
+    });
     // Finished transfers are visible to Update and routines of this frame.
-    WebRequests::StepAll();
-    SceneManager::ProcessPending();
-    FrameLoop::RunStarts();
+    FrameServices::Run(FramePhase::WebStep, [] { WebRequests::StepAll(); });
+    FrameServices::Run(FramePhase::SceneSwitch, [] { SceneManager::ProcessPending(); });
+    FrameServices::Run(FramePhase::Starts, [] { FrameLoop::RunStarts(); });
 
     const int steps = TimeDriver::TakeFixedSteps();
     for (int k = 0; k < steps; ++k) {
         TimeDriver::BeginFixedStep();
-        FrameLoop::Run(e.fixedUpdate, &Behaviour::fixedSlot_, [](Behaviour* c) { c->FixedUpdate(); });
+        FrameServices::Run(FramePhase::FixedStep, [&] {
+            FrameLoop::Run(e.fixedUpdate, &Behaviour::fixedSlot_, [](Behaviour* c) { c->FixedUpdate(); });
+        });
         ++e.fixedSteps;
         detail::Scheduler::Resume(detail::RoutinePhase::Fixed);
     }
     TimeDriver::EndFixedSteps();
 
-    RunHooks(FramePhase::Input);
-    FrameLoop::RunStarts();
-    FrameLoop::Run(e.update, &Behaviour::updateSlot_, [](Behaviour* c) { c->Update(); });
-    detail::Scheduler::RunInvokes();
-    detail::Scheduler::Resume(detail::RoutinePhase::Frame);
-    FrameLoop::Run(e.lateUpdate, &Behaviour::lateSlot_, [](Behaviour* c) { c->LateUpdate(); });
+    FrameServices::Run(FramePhase::Input);
+    FrameServices::Run(FramePhase::InputStarts, [] { FrameLoop::RunStarts(); });
+    FrameServices::Run(FramePhase::Update, [&] {
+        FrameLoop::Run(e.update, &Behaviour::updateSlot_, [](Behaviour* c) { c->Update(); });
+    });
+    FrameServices::Run(FramePhase::DelayedCalls, [] { detail::Scheduler::RunInvokes(); });
+    FrameServices::Run(FramePhase::Routines, [] { detail::Scheduler::Resume(detail::RoutinePhase::Frame); });
+    FrameServices::Run(FramePhase::LateUpdate, [&] {
+        FrameLoop::Run(e.lateUpdate, &Behaviour::lateSlot_, [](Behaviour* c) { c->LateUpdate(); });
+    });
 
-    RunHooks(FramePhase::CanvasLayout);
-    RunHooks(FramePhase::CanvasGraphics);
-    RunHooks(FramePhase::Render);
-    FrameLoop::Run(e.gui, &Behaviour::guiSlot_, [](Behaviour* c) { c->OnGUI(); });
+    FrameServices::Run(FramePhase::CanvasLayout);
+    FrameServices::Run(FramePhase::CanvasGraphics);
+    FrameServices::Run(FramePhase::Render);
+    FrameServices::Run(FramePhase::Gui, [&] {
+        FrameLoop::Run(e.gui, &Behaviour::guiSlot_, [](Behaviour* c) { c->OnGUI(); });
+    });
 
-    ++e.endOfFramePhases;
-    detail::Scheduler::Resume(detail::RoutinePhase::EndOfFrame);
-    FrameLoop::RunDestroys();
-    ObjectTable::ReleaseDestroyed();
-    Input::EndFrame();
+    FrameServices::Run(FramePhase::EndOfFrame, [&] {
+        ++e.endOfFramePhases;
+        detail::Scheduler::Resume(detail::RoutinePhase::EndOfFrame);
+    });
+    FrameServices::Run(FramePhase::Destroys, [] { FrameLoop::RunDestroys(); });
+    FrameServices::Run(FramePhase::Release, [] {
+        ObjectTable::ReleaseDestroyed();
+        Input::EndFrame();
+    });
 }
 
 void Player::Frames(int count, float dt) {
@@ -250,16 +242,6 @@ void Player::Quit() {
     FrameLoop::Broadcast([](ScriptComponent& c) { c.OnApplicationQuit(); });
     Application::RaiseQuitting();
     Shutdown();
-}
-
-uint64_t Player::AddHook(FramePhase phase, std::function<void()> fn) {
-    uint64_t id = ++P().lastHook;
-    P().hooks.push_back({id, phase, std::move(fn)});
-    return id;
-}
-
-void Player::RemoveHook(uint64_t id) {
-    std::erase_if(P().hooks, [id](const Hook& h) { return h.id == id; });
 }
 
 void Player::SendMessage(std::string objectName, std::string method, corelib::Value arg) {

@@ -1,22 +1,20 @@
 #pragma once
-// The player: owns the frame loop. One frame of Frame(dt):
-//   messages and pending starts -> fixed steps (FixedUpdate, then fixed-step routines)
-//   -> input hooks -> Update -> delayed calls and routines -> LateUpdate
-//   -> canvas layout hooks -> canvas graphics hooks -> render hooks and OnGUI
-//   -> end-of-frame routines -> pending destroys.
-// Only one player exists at a time; making one resets the engine.
+// The player: owns the frame loop. One frame of Frame(dt) runs the phases of FramePhase in
+// order (see FrameServices.h): messages, web step, scene switch, starts, fixed steps, input,
+// starts, update, delayed calls, routines, late update, canvas layout, canvas graphics, render,
+// GUI, end-of-frame routines, destroys, release. Engine services join a phase through
+// FrameServices. Only one player exists at a time; making one resets the engine.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "platform/corelib/Value.h"
+#include "platform/engine/FrameServices.h"
 
 namespace torvex {
 
 class Component;
-
-enum class FramePhase { Input, CanvasLayout, CanvasGraphics, Render };
 
 class Player {
 public:
@@ -43,10 +41,6 @@ public:
     bool HasQuit() const noexcept { return quit_; }
     // False when the quit-time save of the preferences failed (the engine log has why).
     bool preferencesSaved() const noexcept { return preferencesSaved_; }
-
-    // A hook called once per frame in its phase, in registration order.
-    uint64_t AddHook(FramePhase phase, std::function<void()> fn);
-    void RemoveHook(uint64_t id);
 
     // Queues a call of `method` with `arg` (any value kind; none for no argument) on the script
     // components of the first active object named `objectName`; delivered at the start of the
