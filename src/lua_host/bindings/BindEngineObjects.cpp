@@ -110,6 +110,8 @@ VASK_LUA_FN(CmpGetComponent) {
 // ---- ScriptComponent ------------------------------------------------------------------------
 
 void CancelAll(ScriptComponent& c) { c.CancelInvoke(); }
+// Lua's Invoke names the method and the delay; the call carries no argument.
+void InvokeNamed(ScriptComponent& c, std::string_view name, float delay) { c.Invoke(name, delay); }
 void CancelNamed(ScriptComponent& c, std::string_view name) { c.CancelInvoke(name); }
 bool InvokingAny(ScriptComponent& c) { return c.IsInvoking(); }
 bool InvokingNamed(ScriptComponent& c, std::string_view name) { return c.IsInvoking(name); }
@@ -165,7 +167,7 @@ void BindEngineObjects(luart::LuaState& state) {
         .End();
 
     BindClass<"ScriptComponent", ScriptComponent, Behaviour>(state)
-        .Method<"Invoke", &ScriptComponent::Invoke>()
+        .Method<"Invoke", &InvokeNamed>()
         .Method<"InvokeRepeating", &ScriptComponent::InvokeRepeating>()
         .Methods<"CancelInvoke", &CancelAll, &CancelNamed>()
         .Methods<"IsInvoking", &InvokingAny, &InvokingNamed>()
