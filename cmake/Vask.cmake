@@ -32,7 +32,10 @@ function(vask_test area)
   target_compile_definitions(${exe} PRIVATE
     VASK_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     VASK_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # Test names are GoogleTest's own (suite, test, parameter name or index): a parameter's
+  # printed value can be a byte dump of pointers that changes from build to build.
   gtest_discover_tests(${exe}
+    NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${area} TIMEOUT 300

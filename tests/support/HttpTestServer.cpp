@@ -1,6 +1,11 @@
 #include "support/HttpTestServer.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -51,12 +56,32 @@ bool WriteSlice(const std::string& file, std::size_t begin, std::size_t length, 
     return true;
 }
 
+// Shuts down every accepted connection of the server on `port`: a worker waiting for another
+// request on a kept-alive connection then ends at once. Each descriptor is checked through a
+// duplicate of its own, so a number closed and reused meanwhile is never touched.
+void ShutDownConnectionsOf(int port) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        int fd = -1;
+        const std::string name = e.path().filename().string();
+        if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc()) continue;
+        const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0) continue;
+        sockaddr_in local{}, peer{};
+        socklen_t localSize = sizeof local, peerSize = sizeof peer;
+        if (getsockname(copy, reinterpret_cast<sockaddr*>(&local), &localSize) == 0 && local.sin_family == AF_INET &&
+            ntohs(local.sin_port) == port && getpeername(copy, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0)
+            shutdown(copy, SHUT_RDWR);
+        close(copy);
+    }
+}
+
 }  // namespace
 
 HttpTestServer::HttpTestServer() : server_(std::make_unique<httplib::Server>()) {
     server_->set_tcp_nodelay(true);
     server_->set_keep_alive_max_count(100000);
-    // The destructor waits for idle keep-alive connections a client keeps open: keep that short.
+    // The destructor shuts kept-alive connections down; this bounds the wait should one be missed.
     server_->set_keep_alive_timeout(1);
     server_->Get(R"(.*)", [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
     port_ = server_->bind_to_any_port("127.0.0.1");
@@ -80,6 +105,9 @@ HttpTestServer::~HttpTestServer() {
     }
     changed_.notify_all();
     server_->stop();
+    // Clients (libcurl's connection cache) keep connections open; their workers would otherwise
+    // wait out the keep-alive time before the server can end.
+    ShutDownConnectionsOf(port_);
     if (thread_.joinable()) thread_.join();
 }
 
