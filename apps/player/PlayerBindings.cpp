@@ -35,6 +35,9 @@ std::string Inside(const std::string& folder, const std::string& name) {
 
 int QuitBody(lua_State* L) {
     const int code = lua_gettop(L) >= 1 ? luart::CheckInt32(L, 1) : 0;
+    if (code < 0 || code > 255)
+        throw corelib::ArgumentOutOfRangeException("code", "Player.Quit: exit code " + std::to_string(code) +
+                                                               " is outside 0..255");
     std::lock_guard lock(gQuitMutex);
     if (!gQuit) gQuit = code;
     return 0;
@@ -46,8 +49,13 @@ int LoadBundleTextBody(lua_State* L) {
     auto name = luart::CheckString(L, 2);
     if (!file || !name) luart::ThrowArgError(L, "Player.LoadBundleText");
     const std::string path = Inside(torvex::Application::packagedFilesPath(), *file);
+    // The engine has logged why a bundle does not open; the script gets the same text.
     auto bundle = torvex::AssetBundle::LoadFromFile(path);
-    if (!bundle) throw corelib::IOException("cannot load bundle " + *file + ": " + torvex::AssetBundle::lastError());
+    if (!bundle) {
+        lua_pushnil(L);
+        luart::Push(L, torvex::AssetBundle::lastError());
+        return 2;
+    }
     auto asset = bundle->LoadAsset<torvex::TextAsset>(*name);
     std::optional<std::string> text;
     if (asset) text = asset->text();

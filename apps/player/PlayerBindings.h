@@ -1,8 +1,9 @@
 #pragma once
 // The demo game's own native module "Player", bound after the hand-written classes:
 //
-//   Player.Quit(code)                  ends the run after this frame with the exit code
-//   Player.LoadBundleText(file, name)  the text asset `name` of the packaged bundle `file`
+//   Player.Quit(code)                  ends the run after this frame with the exit code (0..255)
+//   Player.LoadBundleText(file, name)  the text asset `name` of the packaged bundle `file`;
+//                                      nil and the logged reason when the bundle does not open
 //   Player.ReadTextAsync(file, fn)     reads a packaged data file on the thread pool and calls
 //                                      fn(text) on the main thread (fn(nil, error) on failure)
 

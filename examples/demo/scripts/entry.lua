@@ -15,15 +15,25 @@ LUA_M.OnQuit = function() TLog("demo: OnQuit slot") end
 LUA_M.OnDispose = function() TLog("demo: the end") end
 LUA_M.OnMemoryWarning = function(level) TLog("demo: memory warning", level) end
 
--- An asset of the bundle vask-bundle built for the demo.
+-- An asset of the bundle vask-bundle built for the demo. The player has logged why a bundle
+-- does not open.
 local text = Player.LoadBundleText(config.bundle, config.greeting)
+if not text then
+    Player.Quit(1)
+    return
+end
 TLog("demo: the bundle's " .. config.greeting .. " says: " .. tostring(text))
 
 -- Work for the thread pool; the answer comes back through the main-thread queue.
 local notes
 Player.ReadTextAsync(config.notes, function(content, err)
+    if not content then
+        TLogError("demo: cannot read " .. config.notes .. " of the game's data/ folder: " .. tostring(err))
+        Player.Quit(1)
+        return
+    end
     notes = content
-    TLog("demo: back on the main thread with " .. (content and (#content .. " bytes") or tostring(err)))
+    TLog("demo: back on the main thread with " .. #content .. " bytes")
 end)
 
 -- An asset by name through the asset manager: it resolves to the packaged resource.
@@ -49,6 +59,6 @@ UpdateBeat:Add(function(dt)
         local p = hero.transform.localPosition
         TLog(string.format("demo: %s moved to (%g, %g, %g)", hero.name, p.x, p.y, p.z))
         TLog(string.format("demo: %d frames of %.4f s, quitting", frames, dt))
-        Player.Quit(notes and 0 or 1)
+        Player.Quit(0)
     end
 end)

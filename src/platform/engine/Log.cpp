@@ -16,6 +16,7 @@ struct LogState {
     std::mutex queueMutex;
     std::deque<LogEntry> queue;
     std::atomic<bool> echo{false};
+    std::atomic<int> echoLowest{0};
 };
 
 LogState& State() {
@@ -39,6 +40,15 @@ const char* TypeLabel(LogType t) {
     return "Log";
 }
 
+// 0 plain entries, 1 warnings, 2 errors of every kind.
+int Severity(LogType t) {
+    switch (t) {
+        case LogType::Log: return 0;
+        case LogType::Warning: return 1;
+        default: return 2;
+    }
+}
+
 }  // namespace
 
 bool IsMainThread() noexcept { return MainId().load() == std::this_thread::get_id(); }
@@ -47,7 +57,7 @@ void SetMainThread() noexcept { MainId().store(std::this_thread::get_id()); }
 void EngineLog::Write(LogType type, std::string message, std::string stackTrace, const Object* context) {
     LogState& s = State();
     LogEntry entry{type, std::move(message), std::move(stackTrace), Ref<Object>(const_cast<Object*>(context))};
-    if (s.echo.load()) std::fprintf(stderr, "[%s] %s\n", TypeLabel(type), entry.message.c_str());
+    if (s.echo.load() && Severity(type) >= s.echoLowest.load()) std::fprintf(stderr, "[%s] %s\n", TypeLabel(type), entry.message.c_str());
     // A failing handler must not turn a log call into a failure of the caller.
     try {
         s.threaded.Raise(entry);
@@ -109,6 +119,7 @@ void EngineLog::DrainToMainThread() {
 }
 
 void EngineLog::SetEcho(bool on) { State().echo.store(on); }
+void EngineLog::SetEchoLevel(LogType lowest) { State().echoLowest.store(Severity(lowest)); }
 
 void EngineLog::Reset() {
     LogState& s = State();

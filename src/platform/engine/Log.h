@@ -42,6 +42,9 @@ public:
     static void DrainToMainThread();
     // Also print entries to standard error (off by default).
     static void SetEcho(bool on);
+    // The least severe entries echoed: Log (all, the default), Warning (warnings and errors)
+    // or Error (errors, asserts and exceptions).
+    static void SetEchoLevel(LogType lowest);
     // Drops queued entries and every subscription (engine reset).
     static void Reset();
 };

@@ -1,7 +1,11 @@
 #include "platform/engine/assets/AssetBundle.h"
 
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <future>
+#include <memory>
+#include <system_error>
 
 #include "platform/corelib/Exceptions.h"
 #include "platform/corelib/ThreadPool.h"
@@ -26,11 +30,24 @@ Ref<AssetBundle> Refuse(std::string text) {
     return {};
 }
 
+// Throws corelib exceptions only, with texts of ours: a missing file, a folder, a file that
+// cannot be opened or read (with the system's reason).
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw corelib::FileNotFoundException("Could not find file '" + path + "'.");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw corelib::IOException("Could not read '" + path + "'.");
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) throw corelib::FileNotFoundException("Could not find file '" + path + "'.");
+    if (std::filesystem::is_directory(status)) throw corelib::IOException("'" + path + "' is a folder, not a file.");
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!f) throw corelib::IOException("Could not open '" + path + "': " + std::generic_category().message(errno) + ".");
+    std::vector<std::uint8_t> bytes;
+    std::size_t got = 0;
+    do {
+        bytes.resize(got + (std::size_t{1} << 16));
+        got += std::fread(bytes.data() + got, 1, bytes.size() - got, f.get());
+    } while (got == bytes.size());
+    if (std::ferror(f.get()))
+        throw corelib::IOException("Could not read '" + path + "': " + std::generic_category().message(errno) + ".");
+    bytes.resize(got);
     return bytes;
 }
 

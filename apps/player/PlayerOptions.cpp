@@ -1,0 +1,52 @@
+#include "PlayerOptions.h"
+
+namespace vask::player {
+
+const std::vector<cli::Option<Options>>& OptionRows() {
+    static const std::vector<cli::Option<Options>> rows = {
+        {"--frames", "N", "stop after N frames, 1 to 10^12 (default: run until the scripts quit)",
+         [](Options& o, cli::Args& a) { o.frames = a.Integer(1, 1'000'000'000'000); }},
+        {"--fps", "F", "frames per second of the fixed step, 1 to 1000 (default 60)",
+         [](Options& o, cli::Args& a) { o.fps = a.Number(1, 1000); }},
+        {"--persistent", "DIR", "write under DIR only: persistent data and logs in DIR, the cache in DIR/cache",
+         [](Options& o, cli::Args& a) { o.persistent = a.Text(); }},
+        {"--cache", "DIR", "the temporary cache folder alone", [](Options& o, cli::Args& a) { o.cache = a.Text(); }},
+        {"--log-level", "LEVEL", "debug|info|warning|error: the lowest log level printed (default info)",
+         [](Options& o, cli::Args& a) {
+             static constexpr torvex::LogType kLevels[] = {torvex::LogType::Log, torvex::LogType::Log,
+                                                           torvex::LogType::Warning, torvex::LogType::Error};
+             const std::size_t i = a.Choice({"debug", "info", "warning", "error"});
+             o.logLevel = kLevels[i];
+             o.debug = i == 0;
+         }},
+        {"--help", "", "print this text and exit", [](Options& o, cli::Args&) { o.help = true; }},
+        {"--version", "", "print the version and exit", [](Options& o, cli::Args&) { o.version = true; }},
+    };
+    return rows;
+}
+
+std::string UsageText() {
+    return cli::Usage("vask-player [options] GAME_DIR\n\n"
+                      "Runs the game in GAME_DIR (scripts/ packed by vask-pack-scripts, data/, bundles/) in fixed-step\n"
+                      "frames until its scripts quit. Exit code: the code given to Player.Quit; 0 after --frames N;\n"
+                      "1 when start-up fails; 2 for a wrong command line; 130/143 after SIGINT/SIGTERM.\n"
+                      "Without --persistent/--cache it writes under $XDG_DATA_HOME/vask (default ~/.local/share/vask):\n"
+                      "persistent/ (persistent data, logs in persistent/tlog) and cache/.",
+                      OptionRows());
+}
+
+Options ParseOptions(const std::vector<std::string_view>& args) {
+    Options o;
+    if (cli::Has(args, "--help")) {
+        o.help = true;
+        return o;
+    }
+    auto positional = cli::Parse(args, OptionRows(), o);
+    if (o.help || o.version) return o;
+    if (positional.empty()) throw cli::UsageError("missing GAME_DIR");
+    if (positional.size() > 1) throw cli::UsageError("unexpected argument '" + positional[1] + "'");
+    o.game = positional[0];
+    return o;
+}
+
+}  // namespace vask::player

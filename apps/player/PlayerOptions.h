@@ -1,0 +1,30 @@
+#pragma once
+// The command line of vask-player: one row per option in PlayerOptions.cpp.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CommandLine.h"
+#include "platform/engine/Log.h"
+
+namespace vask::player {
+
+struct Options {
+    long long frames = -1;  // no limit
+    double fps = 60.0;
+    std::string persistent;  // empty: the default folder
+    std::string cache;       // empty: <persistent>/cache with --persistent, else the default folder
+    torvex::LogType logLevel = torvex::LogType::Log;
+    bool debug = false;  // --log-level debug: also the player's own notes
+    bool help = false;
+    bool version = false;
+    std::string game;
+};
+
+const std::vector<cli::Option<Options>>& OptionRows();
+std::string UsageText();
+// Throws cli::UsageError.
+Options ParseOptions(const std::vector<std::string_view>& args);
+
+}  // namespace vask::player

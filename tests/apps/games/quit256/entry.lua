@@ -1,0 +1,2 @@
+-- An exit code a process cannot carry: the entry script fails with the refusal.
+Player.Quit(256)
