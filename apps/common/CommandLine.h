@@ -37,9 +37,9 @@ public:
         if (next_ >= args_.size()) Fail("needs a value");
         return args_[next_++];
     }
-    // The next argument when there is one that does not start with "--".
-    std::optional<std::string_view> MaybeValue() {
-        if (next_ >= args_.size() || args_[next_].starts_with("--")) return std::nullopt;
+    // The next argument when there is one that `accept` takes.
+    std::optional<std::string_view> MaybeValue(bool (*accept)(std::string_view)) {
+        if (next_ >= args_.size() || !accept(args_[next_])) return std::nullopt;
         return args_[next_++];
     }
     // A finite decimal number in [lo, hi] ("inf", "nan" and out-of-range values are refused).

@@ -18,4 +18,9 @@ std::uint32_t Crc32(std::span<const std::uint8_t> bytes, std::uint32_t seed) noe
     return static_cast<std::uint32_t>(sum);
 }
 
+std::uint32_t Crc32Combine(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength) noexcept {
+    static_assert(sizeof(z_off_t) >= 8, "a 64-bit zlib offset");
+    return static_cast<std::uint32_t>(crc32_combine(first, second, static_cast<z_off_t>(secondLength)));
+}
+
 }  // namespace torvex

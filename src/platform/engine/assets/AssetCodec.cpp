@@ -353,18 +353,27 @@ Ref<Object> AssetCodec::Decode(const BundleEntry& e, const DependencyResolver& d
     return out;
 }
 
+std::optional<AssetKind> AssetCodec::ImportKind(std::string_view ext) {
+    const std::string x = corelib::ToLowerInvariant(ext);
+    if (x == ".png" || x == ".jpg" || x == ".jpeg") return AssetKind::Texture2D;
+    if (x == ".wav") return AssetKind::AudioClip;
+    if (x == ".txt" || x == ".json" || x == ".bytes" || x == ".csv" || x == ".xml" || x == ".lua")
+        return AssetKind::TextAsset;
+    if (x == ".template") return AssetKind::Template;
+    return std::nullopt;
+}
+
 std::optional<BundleEntry> AssetCodec::ImportBytes(std::string name, std::string_view ext, std::span<const std::uint8_t> bytes) {
-    std::string x = corelib::ToLowerInvariant(ext);
-    if (x == ".png" || x == ".jpg" || x == ".jpeg") {
+    const auto kind = ImportKind(ext);
+    if (kind == AssetKind::Texture2D) {
         std::string why;
         auto img = ImageCodec::Decode(bytes, &why);
         if (!img) throw corelib::InvalidDataException("'" + name + std::string(ext) + "' is not a decodable image: " + why + ".");
         return Texture(std::move(name), *img, ImageCodec::IsJpeg(bytes) ? TextureFormat::RGB24 : TextureFormat::RGBA32);
     }
-    if (x == ".wav") return Audio(std::move(name), WavCodec::Decode(bytes));
-    if (x == ".txt" || x == ".json" || x == ".bytes" || x == ".csv" || x == ".xml" || x == ".lua")
-        return Text(std::move(name), bytes);
-    if (x == ".template")
+    if (kind == AssetKind::AudioClip) return Audio(std::move(name), WavCodec::Decode(bytes));
+    if (kind == AssetKind::TextAsset) return Text(std::move(name), bytes);
+    if (kind == AssetKind::Template)
         return Template(std::move(name), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     return std::nullopt;
 }

@@ -60,6 +60,9 @@ public:
     // file name without extension; nullopt for other extensions. Throws for unreadable or
     // malformed content (IOException, InvalidDataException, FormatException).
     static std::optional<BundleEntry> ImportFile(const std::filesystem::path& file);
+    // The kind ImportFile gives a file with this extension, without reading it; nullopt for
+    // other extensions. A text asset's payload is the file's bytes as they stand.
+    static std::optional<AssetKind> ImportKind(std::string_view extension);
     static std::optional<BundleEntry> ImportBytes(std::string name, std::string_view extension,
                                                   std::span<const std::uint8_t> bytes);
 };
