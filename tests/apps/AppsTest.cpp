@@ -29,6 +29,18 @@ fs::path AppsTest::PackGame(const std::string& name) {
     return game;
 }
 
+void AppsTest::ExpectRefusals(const std::string& program, const std::vector<Refusal>& cases) {
+    const std::string name = fs::path(program).filename().string();
+    for (const auto& c : cases) {
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        auto r = Run(argv);
+        EXPECT_EQ(r.exitCode, 2) << c.says;
+        EXPECT_THAT(r.err, ::testing::HasSubstr(name + ": " + c.says));
+        EXPECT_THAT(r.out, ::testing::IsEmpty()) << c.says;
+    }
+}
+
 std::vector<std::string> AppsTest::HomeEntries() const {
     std::vector<std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(home())) out.push_back(e.path().string());

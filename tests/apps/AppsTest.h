@@ -21,6 +21,12 @@ protected:
     ChildResult Run(std::vector<std::string> argv, std::vector<SignalStep> signals = {});
     // tests/apps/games/<name> packed into a game folder under root(); its path.
     std::filesystem::path PackGame(const std::string& name);
+    struct Refusal {
+        std::vector<std::string> args;
+        std::string says;  // on standard error after "<program name>: "
+    };
+    // Each case exits 2 with its text on standard error and nothing on standard output.
+    void ExpectRefusals(const std::string& program, const std::vector<Refusal>& cases);
     // Every entry under home().
     std::vector<std::string> HomeEntries() const;
 

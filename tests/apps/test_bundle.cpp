@@ -48,11 +48,7 @@ TEST_F(BundleToolTest, HelpAndVersionExitZeroOnStandardOutput) {
 
 TEST_F(BundleToolTest, EveryWrongArgumentIsNamedWithExitTwo) {
     const std::string in = kSources.string(), out = (root() / "b.torvex3d").string();
-    struct Case {
-        std::vector<std::string> args;
-        std::string says;
-    };
-    const std::vector<Case> cases = {
+    ExpectRefusals(VASK_BUNDLE, {
         {{in, out, "--trailer", "x"}, "--trailer: 'x' is not a 32-bit number"},
         {{in, out, "--trailer"}, "--trailer: needs a value"},
         {{in, out, "--name"}, "--name: needs a value"},
@@ -62,15 +58,8 @@ TEST_F(BundleToolTest, EveryWrongArgumentIsNamedWithExitTwo) {
         {{"--tree", in, out}, "missing arguments: --tree takes"},
         {{"--tree", in, out, "v1"}, "--tree: the version 'v1'"},
         {{"--server-records", "--name", "n", in, out}, "--name: only for building a bundle"},
-    };
-    for (const auto& c : cases) {
-        std::vector<std::string> argv{VASK_BUNDLE};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        auto r = Run(argv);
-        EXPECT_EQ(r.exitCode, 2) << c.says;
-        EXPECT_THAT(r.err, HasSubstr("vask-bundle: " + c.says));
-        EXPECT_FALSE(fs::exists(out)) << c.says;
-    }
+    });
+    EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(BundleToolTest, StreamedFileIsTheBundleTheBuilderMakes) {

@@ -36,11 +36,7 @@ TEST_F(PlayerTest, VersionExitsZero) {
 }
 
 TEST_F(PlayerTest, EveryWrongArgumentIsNamedWithExitTwo) {
-    struct Case {
-        std::vector<std::string> args;
-        std::string says;
-    };
-    const std::vector<Case> cases = {
+    ExpectRefusals(VASK_PLAYER, {
         {{"--fps", "inf", VASK_DEMO}, "--fps: 'inf'"},
         {{"--fps", "nan", VASK_DEMO}, "--fps: 'nan'"},
         {{"--fps", "1e300", VASK_DEMO}, "--fps: '1e300'"},
@@ -57,15 +53,7 @@ TEST_F(PlayerTest, EveryWrongArgumentIsNamedWithExitTwo) {
         {{"--fast", VASK_DEMO}, "unknown option '--fast'"},
         {{}, "missing GAME_DIR"},
         {{VASK_DEMO, "extra"}, "unexpected argument 'extra'"},
-    };
-    for (const auto& c : cases) {
-        std::vector<std::string> argv{VASK_PLAYER};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        auto r = Run(argv);
-        EXPECT_EQ(r.exitCode, 2) << c.says;
-        EXPECT_THAT(r.err, HasSubstr("vask-player: " + c.says));
-        EXPECT_THAT(r.out, IsEmpty()) << c.says;
-    }
+    });
 }
 
 TEST_F(PlayerTest, PersistentFolderTakesEveryWriteAndLeavesHomeEmpty) {
