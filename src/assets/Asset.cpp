@@ -326,7 +326,13 @@ void Asset::CheckMeta(bool reload) {
 }
 
 void Asset::InterruptRecovery() {
-    if (mStatus != STATUS_INTERRUPTED && !isTimeOut()) return;
+    // An object that was loaded and then destroyed elsewhere is loaded again.
+    const bool lost = mStatus == STATUS_DONE && mRes.Raw() && !HasLiveRes();
+    if (lost) {
+        mRes = nullptr;
+        mPercent = 0.0f;
+    }
+    if (mStatus != STATUS_INTERRUPTED && !isTimeOut() && !lost) return;
     mStatus = STATUS_IDLE;
     mDataNetPerm = 0;
     DropRoutine();

@@ -112,6 +112,7 @@ void AssetMetaTable::Set(const AssetMetaPtr& meta) {
 void AssetManager::OnInit() { InitCatalogue(); }
 
 void AssetManager::InitCatalogue() {
+    KeepHeldObjects();
     const std::string root = torvex::Application::persistentDataPath();
     {
         std::lock_guard lock(D().mutex);

@@ -225,6 +225,10 @@ public:
     static void ResetStatic();
 
 private:
+    // Makes the engine's unloading of unused objects keep what the registry and the catalogue
+    // hold: every asset's object and bundle, and the default objects.
+    static void KeepHeldObjects();
+    static void HeldObjects(std::vector<torvex::Ref<torvex::Object>>& roots);
     static void CheckMemory();
     static void ResetRelease();
     static std::optional<std::vector<AssetPtr>> LoadTagged(const std::vector<AssetMetaPtr>& metas,

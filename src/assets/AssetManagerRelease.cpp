@@ -15,7 +15,11 @@
 #include "core/ModuleStart.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
+#include "platform/engine/assets/AssetBundle.h"
 #include "platform/engine/assets/BuiltinResources.h"
+#include "platform/engine/assets/Font.h"
+#include "platform/engine/assets/Shader.h"
+#include "platform/engine/assets/Texture.h"
 
 namespace vask {
 
@@ -99,6 +103,24 @@ void AssetManager::ReleaseAsset(int32_t level) {
         for (std::size_t i = 0; i < k; ++i) sorted[i]->Dispose(false);
     }
     _ReleaseOpt = torvex::BuiltinResources::UnloadUnusedAssets();
+}
+
+void AssetManager::KeepHeldObjects() {
+    static const std::uint64_t id = torvex::BuiltinResources::AddRootProvider(&HeldObjects);
+    (void)id;
+}
+
+void AssetManager::HeldObjects(std::vector<torvex::Ref<torvex::Object>>& roots) {
+    for (const auto& a : _assetOrder) {
+        if (torvex::Alive(a->res())) roots.push_back(a->res());
+        if (torvex::Alive(a->bundle())) roots.emplace_back(a->bundle());
+    }
+    roots.emplace_back(_blankTexture);
+    roots.emplace_back(_defaultTexture);
+    roots.emplace_back(_defaultAvatar);
+    roots.emplace_back(_loadingTexture);
+    roots.emplace_back(_commonShader);
+    roots.emplace_back(_mainFont);
 }
 
 void AssetManager::ResetRelease() {

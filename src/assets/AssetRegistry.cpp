@@ -20,6 +20,7 @@ AssetPtr AssetManager::GetAsset(std::string_view name) {
 }
 
 AssetPtr AssetManager::CreateAsset(const std::string& name) {
+    KeepHeldObjects();
     if (AssetPtr a = GetAsset(name)) {
         a->InterruptRecovery();
         return a;

@@ -93,6 +93,42 @@ void Mark(const Object* o, std::set<const Object*>& marks, std::vector<const Obj
     if (o && !o->IsDestroyed() && marks.insert(o).second) work.push_back(o);
 }
 
+// The top object of a template loaded from storage that `o` (a scene object or a component)
+// belongs to; nullptr for objects of a scene and for templates made at run time.
+const SceneObject* StoredTemplateOf(const Object& o) {
+    const SceneObject* so = dynamic_cast<const SceneObject*>(&o);
+    if (!so) {
+        if (auto* c = dynamic_cast<const Component*>(&o)) so = c->sceneObject();
+    }
+    if (!so) return nullptr;
+    while (const SceneObject* up = so->ParentObject()) so = up;
+    return so->IsTemplate() && so->GetInstanceID() > 0 ? so : nullptr;
+}
+
+// The registered fields of a component, as marks.
+void MarkFields(const Component& c, std::set<const Object*>& marks, std::vector<const Object*>& work) {
+    const corelib::Type* type = c.GetType();
+    if (!type) return;
+    corelib::Value self = corelib::Value::FromObject(std::const_pointer_cast<corelib::Object>(c.shared_from_this()));
+    for (const corelib::FieldInfo* f :
+         type->GetFields(corelib::BindingFlags::Instance | corelib::BindingFlags::Public | corelib::BindingFlags::NonPublic)) {
+        if (!f->getter) continue;
+        try {
+            MarkValue(f->GetValue(self), marks, work);
+        } catch (const corelib::Exception&) {
+        }
+    }
+}
+
+struct RootProviders {
+    std::uint64_t next = 1;
+    std::map<std::uint64_t, BuiltinResources::RootProvider> byId;
+};
+RootProviders& Providers() {
+    static RootProviders p;
+    return p;
+}
+
 }  // namespace
 
 std::string BuiltinResources::root() {
@@ -141,23 +177,27 @@ void BuiltinResources::UnloadAsset(Object* asset) {
 int BuiltinResources::UnloadUnusedAssetsNow() {
     std::set<const Object*> marks;
     std::vector<const Object*> work;
-    // Roots: every scene object and template, through its components' registered fields.
+    // Roots: the scene's objects, through their components' registered fields (a template
+    // loaded from storage counts only once something kept refers to it) ...
     ObjectTable::ForEach([&](Object& o) {
         auto* c = dynamic_cast<Component*>(&o);
-        if (!c || c->IsDestroyed()) return;
-        const corelib::Type* type = c->GetType();
-        if (!type) return;
-        corelib::Value self = corelib::Value::FromObject(c->weak_from_this().lock());
-        for (const corelib::FieldInfo* f :
-             type->GetFields(corelib::BindingFlags::Instance | corelib::BindingFlags::Public | corelib::BindingFlags::NonPublic)) {
-            if (!f->getter) continue;
-            try {
-                MarkValue(f->GetValue(self), marks, work);
-            } catch (const corelib::Exception&) {
-            }
-        }
+        if (!c || c->IsDestroyed() || StoredTemplateOf(*c)) return;
+        MarkFields(*c, marks, work);
     });
-    // Assets keep what they refer to.
+    // ... and what the layers above still hold.
+    std::vector<Ref<Object>> held;
+    std::vector<RootProvider> providers;
+    for (const auto& [id, p] : Providers().byId) providers.push_back(p);
+    for (const auto& p : providers) {
+        try {
+            p(held);
+        } catch (const std::exception& e) {
+            EngineLog::Exception(e);
+        }
+    }
+    for (const auto& r : held) Mark(r.Get(), marks, work);
+    // Kept objects keep what they refer to.
+    std::set<const SceneObject*> expanded;
     while (!work.empty()) {
         const Object* o = work.back();
         work.pop_back();
@@ -168,17 +208,34 @@ int BuiltinResources::UnloadUnusedAssetsNow() {
             Mark(s->texture().Get(), marks, work);
         } else if (auto* a = dynamic_cast<const SpriteAtlas*>(o)) {
             for (const auto& sp : a->GetSprites()) Mark(sp.Get(), marks, work);
+        } else if (const SceneObject* top = StoredTemplateOf(*o); top && expanded.insert(top).second) {
+            Mark(top, marks, work);
+            top->WalkDown(true, true, [&](const SceneObject& so) {
+                for (const Component* c : so.components()) MarkFields(*c, marks, work);
+                return true;
+            });
         }
     }
     std::vector<Object*> doomed;
     ObjectTable::ForEach([&](Object& o) {
-        if (o.IsDestroyed() || !IsAsset(o) || o.GetInstanceID() <= 0) return;
-        if (HasFlag(o.hideFlags(), HideFlags::DontUnloadUnusedAsset)) return;
-        if (!marks.count(&o)) doomed.push_back(&o);
+        if (o.IsDestroyed() || o.GetInstanceID() <= 0) return;
+        if (HasFlag(o.hideFlags(), HideFlags::DontUnloadUnusedAsset) || marks.count(&o)) return;
+        auto* so = dynamic_cast<SceneObject*>(&o);
+        const bool storedTemplate = so && !so->ParentObject() && so->IsTemplate();
+        if (storedTemplate || IsAsset(o)) doomed.push_back(&o);
     });
     for (Object* o : doomed) DestroyImmediate(o);
     return static_cast<int>(doomed.size());
 }
+
+std::uint64_t BuiltinResources::AddRootProvider(RootProvider provider) {
+    RootProviders& p = Providers();
+    const std::uint64_t id = p.next++;
+    p.byId.emplace(id, std::move(provider));
+    return id;
+}
+
+void BuiltinResources::RemoveRootProvider(std::uint64_t id) { Providers().byId.erase(id); }
 
 std::string BuiltinResources::PackagedFilePath(std::string_view relative) {
     if (!SafeRelative(relative)) return {};

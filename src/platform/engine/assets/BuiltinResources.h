@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/corelib/Type.h"
 #include "platform/engine/Object.h"
@@ -46,12 +47,21 @@ public:
     static void UnloadAsset(Object* asset);
 
     // Destroys, in the next frame step, every asset loaded from storage (bundles, resources)
-    // that no scene object or template (through the registered fields of its components), no
-    // material, sprite or sprite atlas still kept refers to. Hidden and never-unloaded objects
-    // stay. The operation is done once that ran.
+    // and every object template loaded from storage that nothing kept refers to. Kept are the
+    // scene's objects (through the registered fields of their components), the objects the
+    // root providers name, and what a kept object refers to: a template's components, a
+    // material's textures and shader, a sprite's texture, an atlas's sprites. Hidden and
+    // never-unloaded objects stay. The operation is done once that ran.
     static std::shared_ptr<AsyncOperation> UnloadUnusedAssets();
-    // The same at once; gives the number destroyed.
+    // The same at once; gives the number destroyed (a template with its objects counts once).
     static int UnloadUnusedAssetsNow();
+
+    // A root provider adds the objects that a layer above the engine still holds (the asset
+    // system's loaded objects, say) to `roots`; it runs at each unloading of unused assets.
+    using RootProvider = std::function<void(std::vector<Ref<Object>>& roots)>;
+    // Gives an id for RemoveRootProvider.
+    static std::uint64_t AddRootProvider(RootProvider provider);
+    static void RemoveRootProvider(std::uint64_t id);
 
     // The packaged raw-files folder (Application::packagedFilesPath()): the full path of a file
     // there ("" for a name that is absolute or climbs out of the folder), and its length in
