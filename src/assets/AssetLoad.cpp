@@ -63,6 +63,17 @@ int64_t RangeStart(const std::optional<std::string>& contentRange) {
 
 bool Is404(const WebRequest& r) { return util::TorvexExtend::Is404NotFound(&r); }
 
+void LogFailed(const std::string& name, const WebRequest& r) {
+    EngineLog::Error("dl [" + name + "] failed: " + r.error().value_or("unknown error"));
+}
+
+// A downloaded file that cannot serve goes, with its resume record.
+void Discard(const std::string& name, const std::string& path) {
+    EngineLog::Warning("dl [" + name + "] check failed, file deleted");
+    io::VFile::Delete(path);
+    Asset::DeleteUnFinishedInfo(path);
+}
+
 // A bundle open from a file, asynchronous or done at once; a refused open falls back to an
 // already open bundle of the asset.
 class BundleOpen {
@@ -124,8 +135,7 @@ bool Asset::VerifyTrailer(const std::string& path) {
         mMeta->AddTag(AssetMetaTag::CrcChecked);
         return true;
     }
-    EngineLog::Warning("dl [" + mName + "] check failed, file deleted");
-    io::VFile::Delete(path);
+    Discard(mName, path);
     return false;
 }
 
@@ -200,8 +210,12 @@ LoadRoutine Asset::OnLoad() {
                 auto head = WebRequest::Head(Url::Dynamic(url));
                 head->Send();
                 while (!head->isDone()) co_yield true;
-                if (!head->error()) size = ParseInt32(head->GetResponseHeader("Content-Length"));
-                else if (!Is404(*head)) interrupt = true;
+                if (!head->error()) {
+                    size = ParseInt32(head->GetResponseHeader("Content-Length"));
+                } else if (!Is404(*head)) {
+                    LogFailed(mName, *head);
+                    interrupt = true;
+                }
                 head->Dispose();
                 ResetExpiredTime();
             }
@@ -225,7 +239,10 @@ LoadRoutine Asset::OnLoad() {
                 }
                 if (!torvex::Alive(mBundle)) {
                     if (get->error()) {
-                        if (!Is404(*get)) interrupt = true;
+                        if (!Is404(*get)) {
+                            LogFailed(mName, *get);
+                            interrupt = true;
+                        }
                     } else {
                         const auto* h = get->downloadHandler();
                         const std::size_t n = h ? h->data().size() : 0;
@@ -244,7 +261,7 @@ LoadRoutine Asset::OnLoad() {
                                 EngineLog::Info("dl [" + mName + "] not bundle");
                                 mBundle = AssetManager::FindAssetBundle(mName);
                                 if (!torvex::Alive(mBundle)) {
-                                    io::VFile::Delete(path);
+                                    Discard(mName, path);
                                     interrupt = true;
                                 }
                             }
@@ -305,7 +322,7 @@ LoadRoutine Asset::OnLoad() {
                         }
                         if (get->error()) {
                             interrupt = true;
-                            EngineLog::Error(*get->error());
+                            LogFailed(mName, *get);
                             break;
                         }
                         const auto* h = get->downloadHandler();
@@ -362,6 +379,11 @@ LoadRoutine Asset::OnLoad() {
                         BundleOpen open(path, true);
                         while (!open.done()) co_yield true;
                         mBundle = open.result(mName);
+                        if (!torvex::Alive(mBundle)) {
+                            // The trailer matched but the body does not open.
+                            Discard(mName, path);
+                            interrupt = true;
+                        }
                     } else {
                         interrupt = true;
                     }

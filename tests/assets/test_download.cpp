@@ -259,6 +259,77 @@ TEST_F(DownloadTest, FaultModes) {
     }
 }
 
+// Every failed download says why in the log and ends interrupted, on both paths; a body that
+// passes the trailer check but does not open as a bundle leaves no file behind.
+TEST_F(DownloadTest, FailuresAreLoggedAndEndInterrupted) {
+    struct Case {
+        const char* name;
+        HttpFault fault;
+        bool refused;  // the server's port is closed
+        std::size_t size;
+        std::vector<const char*> logs;  // lines logged (a line ending in ": " is a prefix)
+        bool noFiles;                   // neither the bundle file nor its record stays
+    };
+    const Case cases[] = {
+        {"refused", HttpFault::None, true, 5000, {"dl [refused] failed: "}, true},
+        {"cut", HttpFault::TruncatedBody, false, 5000, {"dl [cut] failed: "}, true},
+        {"long", HttpFault::LongContentLength, false, 5000, {"dl [long] failed: "}, true},
+        {"status", HttpFault::ServerError, false, 5000, {"dl [status] failed: "}, true},
+        {"corrupt", HttpFault::CorruptBody, false, 5000,
+         {"dl [corrupt] not bundle", "dl [corrupt] check failed, file deleted"}, true},
+        {"cut ranged", HttpFault::TruncatedBody, false, kMiB + 10, {"dl [cut ranged] failed: "}, false},
+        {"long ranged", HttpFault::LongContentLength, false, kMiB + 10, {"dl [long ranged] failed: "}, false},
+        {"corrupt ranged", HttpFault::CorruptBody, false, kMiB + 10, {"dl [corrupt ranged] check failed, file deleted"},
+         true},
+    };
+    std::string closedUrl;
+    {
+        HttpTestServer gone;
+        closedUrl = gone.Url("/");
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AssetManager::ApplyUrl(c.refused ? closedUrl : server_->Url("/"), "", "", "");
+        server_->SetFault(HttpFault::None);
+        ClearLog();
+        Publish(c.name, BundleOfSize(c.name, c.size, kVer, kCrc));
+        server_->SetFault(c.fault);
+        AssetPtr a = Load(c.name);
+        EXPECT_EQ(a->status(), Asset::STATUS_INTERRUPTED);
+        EXPECT_FALSE(a->res());
+        for (const char* line : c.logs) {
+            const std::string text = line;
+            if (text.ends_with(": ")) {
+                bool found = false;
+                for (const auto& m : Messages())
+                    found = found || (m.starts_with(text) && m.size() > text.size());
+                EXPECT_TRUE(found) << text;
+            } else {
+                EXPECT_TRUE(Logged(text)) << text;
+            }
+        }
+        const fs::path file = ResFile(std::string(c.name) + ".torvex3d");
+        if (c.noFiles) {
+            EXPECT_FALSE(fs::exists(file));
+            EXPECT_FALSE(fs::exists(ResFile(std::string(c.name) + ".qxdl")));
+        } else {
+            a->meta()->RemoveTag(AssetMetaTag::CrcChecked);
+            EXPECT_FALSE(a->CheckBundle(file.string()));
+        }
+    }
+    // A HEAD that fails is told too; the whole download is still tried.
+    AssetManager::ApplyUrl(server_->Url("/"), "", "", "");
+    server_->SetFault(HttpFault::ServerError);
+    server_->ClearRequests();
+    ClearLog();
+    Publish("head", BundleOfSize("head", 5000, kVer, kCrc));
+    Load("head");
+    int failures = 0;
+    for (const auto& m : Messages()) failures += m.starts_with("dl [head] failed: ") ? 1 : 0;
+    EXPECT_EQ(failures, 2);
+    EXPECT_EQ(Ranges(), (std::vector<std::string>{"HEAD -", "GET -"}));
+}
+
 TEST_F(DownloadTest, WholeAnswerToARangeCompletesAPartialFileCleanly) {
     const std::size_t size = kMiB + 777;
     const auto bytes = BundleOfSize("big", size, kVer, kCrc);

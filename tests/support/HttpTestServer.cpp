@@ -269,6 +269,23 @@ void HttpTestServer::Handle(const httplib::Request& req, httplib::Response& res)
                                      });
             return;
         }
+        case HttpFault::LongContentLength:
+            res.set_content_provider(length + 1000, kType,
+                                     [file, begin, length](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                         if (offset >= length) return false;  // drop the connection
+                                         return WriteSlice(*file, begin + offset, length - offset, sink);
+                                     });
+            return;
+        case HttpFault::CorruptBody: {
+            auto body = std::make_shared<std::string>(file->substr(begin, length));
+            const std::size_t middle = size / 2;
+            if (middle >= begin && middle < begin + length) (*body)[middle - begin] ^= 0x5A;
+            res.set_content_provider(length, kType,
+                                     [body](std::size_t offset, std::size_t remaining, httplib::DataSink& sink) {
+                                         return WriteSlice(*body, offset, std::min(remaining, kWriteChunk), sink);
+                                     });
+            return;
+        }
         case HttpFault::SlowBody: {
             const std::size_t pause = std::min(length, slowFirstSet ? slowFirst : std::max<std::size_t>(1, length / 2));
             res.set_content_provider(

@@ -34,6 +34,8 @@ enum class HttpFault {
     HtmlErrorPage,      // every request gets 200 with an HTML page starting "<!DOCTYPE HTML"
     EmptyPartial,       // a GET gets 206 with an empty body
     SlowBody,           // a GET body stops after its first part until ReleaseSlowBody()
+    LongContentLength,  // a GET announces 1000 bytes more than it sends, then closes the connection
+    CorruptBody,        // a GET sends the file with its middle byte flipped (the trailer stays intact)
 };
 
 struct HttpRequestRecord {
