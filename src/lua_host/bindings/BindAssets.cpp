@@ -71,59 +71,6 @@ Asset::AssetRequest RequestArg(lua_State* L, int pos) {
 
 // ---- AssetMeta ------------------------------------------------------------------------------
 
-VASK_LUA_FN(MetaNew) {
-    luart::CheckArgsCount(L, 0);
-    luart::Push(L, std::make_shared<AssetMeta>());
-    return 1;
-}
-VASK_LUA_FN(MetaGetName) {
-    luart::Push(L, Self<AssetMeta>(L, "name").name);
-    return 1;
-}
-VASK_LUA_FN(MetaSetName) {
-    Self<AssetMeta>(L, "name").name = luart::CheckString(L, 2).value_or("");
-    return 0;
-}
-template <int32_t AssetMeta::*Field>
-int MetaGetInt(lua_State* L) {
-    lua_pushnumber(L, Self<AssetMeta>(L, "AssetMeta").*Field);
-    return 1;
-}
-template <int32_t AssetMeta::*Field>
-int MetaSetInt(lua_State* L) {
-    AssetMeta& self = Self<AssetMeta>(L, "AssetMeta");
-    self.*Field = luart::CheckInt32(L, 2);
-    return 0;
-}
-template <int32_t AssetMeta::*Field>
-void RegMetaInt(luart::LuaState& state, const char* name) {
-    state.RegVar(name, luart::Protect<&MetaGetInt<Field>>, luart::Protect<&MetaSetInt<Field>>);
-}
-VASK_LUA_FN(MetaAddTag) {
-    luart::CheckArgsCount(L, 2);
-    Self<AssetMeta>(L, "AddTag").AddTag(TagArg(L, 2));
-    return 0;
-}
-VASK_LUA_FN(MetaRemoveTag) {
-    luart::CheckArgsCount(L, 2);
-    Self<AssetMeta>(L, "RemoveTag").RemoveTag(TagArg(L, 2));
-    return 0;
-}
-VASK_LUA_FN(MetaSwitchTag) {
-    luart::CheckArgsCount(L, 3);
-    Self<AssetMeta>(L, "SwitchTag").SwitchTag(TagArg(L, 2), luart::CheckBoolean(L, 3));
-    return 0;
-}
-VASK_LUA_FN(MetaHasTag) {
-    luart::CheckArgsCount(L, 2);
-    luart::Push(L, Self<AssetMeta>(L, "HasTag").HasTag(TagArg(L, 2)));
-    return 1;
-}
-VASK_LUA_FN(MetaAnyTag) {
-    luart::CheckArgsCount(L, 2);
-    luart::Push(L, Self<AssetMeta>(L, "AnyTag").AnyTag(TagArg(L, 2)));
-    return 1;
-}
 
 // ---- Asset ----------------------------------------------------------------------------------
 
@@ -140,92 +87,40 @@ VASK_LUA_FN(AssetNew) {
     return 1;
 }
 
-Asset& SelfAsset(lua_State* L, const char* member) { return Self<Asset>(L, member); }
 
-VASK_LUA_FN(AssetLoadImmediate) {
-    luart::CheckArgsCount(L, 1);
-    SelfAsset(L, "LoadImmediate").LoadImmediate();
-    return 0;
-}
 VASK_LUA_FN(AssetAddLoader) {
     luart::CheckArgsCount(L, 2);
-    Asset& self = SelfAsset(L, "AddLoader");
+    Asset& self = Self<Asset>(L, "AddLoader");
     if (!IsLoaderArg(L, 2)) luart::ThrowArgError(L, "Asset.AddLoader");
     self.AddLoader(LoaderArg(L, 2));
     return 0;
 }
 VASK_LUA_FN(AssetRemoveLoader) {
     luart::CheckArgsCount(L, 2);
-    Asset& self = SelfAsset(L, "RemoveLoader");
+    Asset& self = Self<Asset>(L, "RemoveLoader");
     if (!IsLoaderArg(L, 2)) luart::ThrowArgError(L, "Asset.RemoveLoader");
     self.RemoveLoader(LoaderArg(L, 2));
     return 0;
 }
 VASK_LUA_FN(AssetAddCallback) {
     luart::CheckArgsCount(L, 2);
-    Asset& self = SelfAsset(L, "AddCallback");
+    Asset& self = Self<Asset>(L, "AddCallback");
     self.AddCallback(RequestArg(L, 2));
     return 0;
-}
-// Dispose() / Dispose(force)
-VASK_LUA_FN(AssetDispose) {
-    const int n = lua_gettop(L);
-    if (n == 1 && luart::MatchArgs<Asset>(L, 1)) {
-        SelfAsset(L, "Dispose").Dispose(false);
-    } else if (n == 2 && luart::MatchArgs<Asset, bool>(L, 1)) {
-        SelfAsset(L, "Dispose").Dispose(luart::CheckBoolean(L, 2));
-    } else {
-        luart::ThrowArgError(L, "Asset.Dispose");
-    }
-    return 0;
-}
-VASK_LUA_FN(AssetReload) {
-    luart::CheckArgsCount(L, 1);
-    SelfAsset(L, "Reload").Reload();
-    return 0;
-}
-VASK_LUA_FN(AssetCheckSub) {
-    luart::CheckArgsCount(L, 2);
-    SelfAsset(L, "CheckSub").CheckSub(luart::CheckBoolean(L, 2));
-    return 0;
-}
-VASK_LUA_FN(AssetCheckMeta) {
-    luart::CheckArgsCount(L, 2);
-    SelfAsset(L, "CheckMeta").CheckMeta(luart::CheckBoolean(L, 2));
-    return 0;
-}
-VASK_LUA_FN(AssetInterruptRecovery) {
-    luart::CheckArgsCount(L, 1);
-    SelfAsset(L, "InterruptRecovery").InterruptRecovery();
-    return 0;
-}
-VASK_LUA_FN(AssetSetDataNetPerm) {
-    luart::CheckArgsCount(L, 2);
-    SelfAsset(L, "SetDataNetPerm").SetDataNetPerm(luart::CheckBoolean(L, 2));
-    return 0;
-}
-// asset:doneAndProcess() -> done, process (the progress is an out parameter)
-VASK_LUA_FN(AssetDoneAndProcess) {
-    luart::CheckArgsCount(L, 1);
-    float process = 0.0f;
-    const bool done = SelfAsset(L, "doneAndProcess").doneAndProcess(process);
-    luart::Push(L, done);
-    lua_pushnumber(L, process);
-    return 2;
 }
 // GetAsset(type) / GetAsset(typeName) / GetAsset(assetName, type) / GetAsset(assetName, typeName)
 VASK_LUA_FN(AssetGetAsset) {
     const int n = lua_gettop(L);
     if (n == 2 && (IsTypeObject(L, 2) || lua_istable(L, 2))) {
         const corelib::Type* type = TypeArg(L, 2);
-        PushEngine(L, SelfAsset(L, "GetAsset").GetAsset(type));
+        PushEngine(L, Self<Asset>(L, "GetAsset").GetAsset(type));
     } else if (n == 2 && lua_type(L, 2) == LUA_TSTRING) {
-        PushEngine(L, SelfAsset(L, "GetAsset").GetAsset(std::string(lua_tostring(L, 2))));
+        PushEngine(L, Self<Asset>(L, "GetAsset").GetAsset(std::string(lua_tostring(L, 2))));
     } else if (n == 3 && luart::MatchArgs<std::string>(L, 2) && (IsTypeObject(L, 3) || lua_istable(L, 3))) {
         const corelib::Type* type = TypeArg(L, 3);
-        PushEngine(L, SelfAsset(L, "GetAsset").GetAsset(luart::CheckString(L, 2).value_or(""), type));
+        PushEngine(L, Self<Asset>(L, "GetAsset").GetAsset(luart::CheckString(L, 2).value_or(""), type));
     } else if (n == 3 && luart::MatchArgs<std::string>(L, 2) && lua_type(L, 3) == LUA_TSTRING) {
-        PushEngine(L, SelfAsset(L, "GetAsset").GetAsset(luart::CheckString(L, 2).value_or(""),
+        PushEngine(L, Self<Asset>(L, "GetAsset").GetAsset(luart::CheckString(L, 2).value_or(""),
                                                         std::string(lua_tostring(L, 3))));
     } else {
         luart::ThrowArgError(L, "Asset.GetAsset");
@@ -233,42 +128,7 @@ VASK_LUA_FN(AssetGetAsset) {
     return 1;
 }
 
-template <auto Get>
-int AssetProp(lua_State* L) {
-    Asset& self = SelfAsset(L, "Asset");
-    using R = decltype((self.*Get)());
-    if constexpr (std::is_same_v<std::decay_t<R>, uint8_t>) lua_pushnumber(L, (self.*Get)());
-    else if constexpr (requires { (self.*Get)().Get(); }) PushEngine(L, (self.*Get)());
-    else luart::Push(L, (self.*Get)());
-    return 1;
-}
-template <auto Get>
-void RegAssetProp(luart::LuaState& state, const char* name) {
-    state.RegVar(name, luart::Protect<&AssetProp<Get>>, nullptr);
-}
-VASK_LUA_FN(AssetSetProcessMsg) {
-    Asset& self = SelfAsset(L, "processMsg");
-    self.SetProcessMsg(luart::CheckString(L, 2).value_or(""));
-    return 0;
-}
 
-// Static int32 and float fields.
-template <auto* Field>
-int StaticGet(lua_State* L) {
-    lua_pushnumber(L, *Field);
-    return 1;
-}
-template <auto* Field>
-int StaticSet(lua_State* L) {
-    if constexpr (std::is_same_v<std::remove_pointer_t<decltype(Field)>, float>)
-        *Field = luart::CheckFloat(L, SetterValue(L));
-    else *Field = luart::CheckInt32(L, SetterValue(L));
-    return 0;
-}
-template <auto* Field>
-void RegStatic(luart::LuaState& state, const char* name) {
-    state.RegVar(name, luart::Protect<&StaticGet<Field>>, luart::Protect<&StaticSet<Field>>);
-}
 
 // The Lua function last stored in Asset.requestDataNetPerm (read back by its getter).
 std::shared_ptr<luart::LuaFunction>& DataNetPermFunction() {
@@ -298,53 +158,7 @@ VASK_LUA_FN(AssetWeightComp) {
 
 // ---- AssetManager ---------------------------------------------------------------------------
 
-template <auto Get>
-int AmProp(lua_State* L) {
-    if constexpr (requires { Get().Get(); }) PushEngine(L, Get());
-    else luart::Push(L, Get());
-    return 1;
-}
-template <auto Get>
-void RegAmProp(luart::LuaState& state, const char* name) {
-    state.RegVar(name, luart::Protect<&AmProp<Get>>, nullptr);
-}
 
-VASK_LUA_FN(AmApplyUrl) {
-    luart::CheckArgsCount(L, 4);
-    AssetManager::ApplyUrl(OptText(L, 1), OptText(L, 2), OptText(L, 3), OptText(L, 4));
-    return 0;
-}
-VASK_LUA_FN(AmSyncFromJson) {
-    luart::CheckArgsCount(L, 1);
-    AssetManager::SyncFromJson(OptText(L, 1));
-    return 0;
-}
-VASK_LUA_FN(AmSetAssetMeta) {
-    luart::CheckArgsCount(L, 7);
-    luart::Push(L, AssetManager::SetAssetMeta(OptText(L, 1), luart::CheckInt32(L, 2), OptText(L, 3),
-                                              luart::CheckInt32(L, 4), luart::CheckInt32(L, 5), OptText(L, 6),
-                                              luart::CheckInt32(L, 7)));
-    return 1;
-}
-VASK_LUA_FN(AmSetSub) {
-    luart::CheckArgsCount(L, 1);
-    AssetManager::SetSub(OptText(L, 1));
-    return 0;
-}
-VASK_LUA_FN(AmGetSubDirIndex) {
-    lua_pushnumber(L, AssetManager::subDirIndex());
-    return 1;
-}
-VASK_LUA_FN(AmCheckAssetSub) {
-    luart::CheckArgsCount(L, 0);
-    AssetManager::CheckAssetSub();
-    return 0;
-}
-VASK_LUA_FN(AmGetAssetMeta) {
-    luart::CheckArgsCount(L, 1);
-    luart::Push(L, AssetManager::GetAssetMeta(OptText(L, 1).value_or("")));
-    return 1;
-}
 // GetInPath(meta) / GetInPath(assetName); the directory-table form is internal.
 VASK_LUA_FN(AmGetInPath) {
     if (lua_gettop(L) != 1) luart::ThrowArgError(L, "AssetManager.GetInPath");
@@ -355,11 +169,6 @@ VASK_LUA_FN(AmGetInPath) {
     } else {
         luart::ThrowArgError(L, "AssetManager.GetInPath");
     }
-    return 1;
-}
-VASK_LUA_FN(AmInferInDir) {
-    luart::CheckArgsCount(L, 1);
-    luart::Push(L, AssetManager::InferInDir(OptText(L, 1).value_or("")));
     return 1;
 }
 VASK_LUA_FN(AmFindMetaByTag) {
@@ -375,16 +184,6 @@ VASK_LUA_FN(AmFindMetaByAnyTag) {
 VASK_LUA_FN(AmFindMetaByMark) {
     luart::CheckArgsCount(L, 1);
     PushObjectArray(L, AssetManager::FindMetaByMark(luart::CheckInt32(L, 1)));
-    return 1;
-}
-VASK_LUA_FN(AmSetMainFont) {
-    auto* font = luart::CheckObject<torvex::Font>(L, SetterValue(L));
-    AssetManager::SetMainFont(torvex::Ref<torvex::Font>(font));
-    return 0;
-}
-VASK_LUA_FN(AmGetAsset) {
-    luart::CheckArgsCount(L, 1);
-    luart::Push(L, AssetManager::GetAsset(OptText(L, 1).value_or("")));
     return 1;
 }
 // LoadAssetAsync(name) / (name, loader) / (name, callback): a function is told from a loader
@@ -414,43 +213,8 @@ VASK_LUA_FN(AmLoadAsset) {
     }
     return 1;
 }
-VASK_LUA_FN(AmGetMaxParallelCount) {
-    lua_pushnumber(L, AssetManager::maxParallelCount());
-    return 1;
-}
-VASK_LUA_FN(AmSetMaxParallelCount) {
-    AssetManager::SetMaxParallelCount(luart::CheckInt32(L, SetterValue(L)));
-    return 0;
-}
-VASK_LUA_FN(AmGetLoadingCount) {
-    lua_pushnumber(L, AssetManager::loadingCount());
-    return 1;
-}
 VASK_LUA_FN(AmGetDefaultCallback) {
     lua_pushnil(L);  // a native callback that does nothing: there is no Lua function for it
-    return 1;
-}
-VASK_LUA_FN(AmGetAssetCRC) {
-    luart::CheckArgsCount(L, 1);
-    lua_pushnumber(L, AssetManager::GetAssetCRC(Text(L, 1, "path")));
-    return 1;
-}
-// GetAssetCRCAndVer(path) -> crc, ver (the version is an out parameter)
-VASK_LUA_FN(AmGetAssetCRCAndVer) {
-    luart::CheckArgsCount(L, 1);
-    int32_t ver = 0;
-    const int32_t crc = AssetManager::GetAssetCRCAndVer(Text(L, 1, "path"), ver);
-    lua_pushnumber(L, crc);
-    lua_pushnumber(L, ver);
-    return 2;
-}
-VASK_LUA_FN(AmFindAssetBundle) {
-    luart::CheckArgsCount(L, 1);
-    PushEngine(L, AssetManager::FindAssetBundle(Text(L, 1, "name")));
-    return 1;
-}
-VASK_LUA_FN(AmIsDataNet) {
-    luart::Push(L, AssetManager::isDataNet());
     return 1;
 }
 
@@ -484,10 +248,6 @@ VASK_LUA_FN(AmFindAssetByTag) {
     return 1;
 }
 
-VASK_LUA_FN(AmGetLoadingProgressNow) {
-    lua_pushnumber(L, AssetManager::loadingProgress());
-    return 1;
-}
 // Calls item(index) with each item of a Lua table 1..n or a native array pushed on top (item
 // pops it); false when the value is neither or an item gives false.
 template <class Item>
@@ -533,11 +293,6 @@ VASK_LUA_FN(AmGetLoadingProgress) {
     lua_pushnumber(L, pro);
     return 2;
 }
-VASK_LUA_FN(AmReleaseAsset) {
-    luart::CheckArgsCount(L, 1);
-    AssetManager::ReleaseAsset(luart::CheckInt32(L, 1));
-    return 0;
-}
 
 constexpr const char* kOnReleaseAsset = "AssetManager.onReleaseAsset";
 VASK_LUA_FN(AmGetOnReleaseAsset) {
@@ -558,10 +313,6 @@ VASK_LUA_FN(AmSetOnReleaseAsset) {
 // ---- typed synchronous loads (nil name gives nil) ----
 
 bool IsName(lua_State* L, int pos) { return lua_isnil(L, pos) || lua_type(L, pos) == LUA_TSTRING; }
-void PushBytes(lua_State* L, std::optional<std::vector<uint8_t>> bytes) {
-    if (!bytes) lua_pushnil(L);
-    else luart::PushObject(L, std::make_shared<luart::ByteArray>(std::move(*bytes)), typeid(luart::NativeArray));
-}
 
 // Load(name, type) / Load(name, typeName)
 VASK_LUA_FN(AmLoad) {
@@ -583,45 +334,6 @@ VASK_LUA_FN(AmLoadTexture) {
         PushEngine(L, AssetManager::LoadTexture(OptText(L, 1), luart::CheckBoolean(L, 2)));
     else luart::ThrowArgError(L, "AssetManager.LoadTexture");
     return 1;
-}
-template <auto Fn>
-int NamedLoad(lua_State* L) {
-    luart::CheckArgsCount(L, 1);
-    PushEngine(L, Fn(OptText(L, 1)));
-    return 1;
-}
-template <auto Fn>
-void RegNamedLoad(luart::LuaState& state, const char* name) {
-    state.RegFunction(name, luart::Protect<&NamedLoad<Fn>>);
-}
-VASK_LUA_FN(AmLoadText) {
-    luart::CheckArgsCount(L, 2);
-    luart::Push(L, AssetManager::LoadText(OptText(L, 1), luart::CheckBoolean(L, 2)));
-    return 1;
-}
-VASK_LUA_FN(AmLoadBytes) {
-    luart::CheckArgsCount(L, 2);
-    PushBytes(L, AssetManager::LoadBytes(OptText(L, 1), luart::CheckBoolean(L, 2)));
-    return 1;
-}
-// UnLoadAsset(name) / UnLoadAsset(name, force)
-VASK_LUA_FN(AmUnLoadAsset) {
-    const int n = lua_gettop(L);
-    if (n == 1 && luart::MatchArgs<std::string>(L, 1)) AssetManager::UnLoadAsset(Text(L, 1, "name"));
-    else if (n == 2 && luart::MatchArgs<std::string, bool>(L, 1))
-        AssetManager::UnLoadAsset(Text(L, 1, "name"), luart::CheckBoolean(L, 2));
-    else luart::ThrowArgError(L, "AssetManager.UnLoadAsset");
-    return 0;
-}
-template <AssetManager::Bytes (*Fn)(const std::string&, bool)>
-int DataLoad(lua_State* L) {
-    luart::CheckArgsCount(L, 2);
-    PushBytes(L, Fn(Text(L, 1, "fileName"), luart::CheckBoolean(L, 2)));
-    return 1;
-}
-template <AssetManager::Bytes (*Fn)(const std::string&, bool)>
-void RegDataLoad(luart::LuaState& state, const char* name) {
-    state.RegFunction(name, luart::Protect<&DataLoad<Fn>>);
 }
 
 // ---- engine-object helpers ------------------------------------------------------------------
@@ -688,27 +400,6 @@ VASK_LUA_FN(AmUnLoadMaterials) {
         RequiredList<torvex::Material>(L, 1, "materials", "AssetManager.UnLoadMaterials"));
     return 0;
 }
-VASK_LUA_FN(AmDeleteLocalAsset) {
-    luart::CheckArgsCount(L, 1);
-    Helpers::DeleteLocalAsset(Text(L, 1, "name"));
-    return 0;
-}
-// CreatTexture(width, height, format) / CreatTexture(width, height, color, format, apply)
-VASK_LUA_FN(AmCreatTexture) {
-    using torvex::TextureFormat;
-    const int n = lua_gettop(L);
-    if (n == 3 && luart::MatchArgs<int32_t, int32_t, TextureFormat>(L, 1)) {
-        PushEngine(L, Helpers::CreatTexture(luart::CheckInt32(L, 1), luart::CheckInt32(L, 2),
-                                            luart::CheckEnum<TextureFormat>(L, 3)));
-    } else if (n == 5 && luart::MatchArgs<int32_t, int32_t, torvex::Color, TextureFormat, bool>(L, 1)) {
-        PushEngine(L, Helpers::CreatTexture(luart::CheckInt32(L, 1), luart::CheckInt32(L, 2),
-                                            luart::CheckValue<torvex::Color>(L, 3),
-                                            luart::CheckEnum<TextureFormat>(L, 4), luart::CheckBoolean(L, 5)));
-    } else {
-        luart::ThrowArgError(L, "AssetManager.CreatTexture");
-    }
-    return 1;
-}
 // PackTextures(textures, unloadTexs, padding, maxSize) -> rects, material (the material is an
 // out parameter)
 VASK_LUA_FN(AmPackTextures) {
@@ -730,10 +421,28 @@ VASK_LUA_FN(AmGetResSize) {
     lua_pushnumber(L, Helpers::GetResSize(obj));
     return 1;
 }
-VASK_LUA_FN(AmGetGarbageDump) {
-    luart::PushObject(L, Helpers::garbageDump(), typeid(torvex::Transform));
-    return 1;
+
+// ---- members declared through the binder ----------------------------------------------------
+
+void AssetDisposeNow(Asset& a) { a.Dispose(false); }
+void AssetDisposeForced(Asset& a, bool force) { a.Dispose(force); }
+void AmSetMainFont(torvex::Font* font) { AssetManager::SetMainFont(torvex::Ref<torvex::Font>(font)); }
+void AmUnLoadAsset(luart::NonNullString<"name"> name) { AssetManager::UnLoadAsset(name.value); }
+void AmUnLoadAssetForced(luart::NonNullString<"name"> name, bool force) { AssetManager::UnLoadAsset(name.value, force); }
+// CreatTexture(width, height, format) / CreatTexture(width, height, color, format, apply)
+torvex::Ref<torvex::Texture2D> AmCreatTexture(int32_t w, int32_t h, torvex::TextureFormat format) {
+    return Helpers::CreatTexture(w, h, format);
 }
+torvex::Ref<torvex::Texture2D> AmCreatFilledTexture(int32_t w, int32_t h, torvex::Color color,
+                                                    torvex::TextureFormat format, bool apply) {
+    return Helpers::CreatTexture(w, h, color, format, apply);
+}
+template <auto F>
+constexpr auto ByName = luart::NonNullFirst<"name", F>;
+template <auto F>
+constexpr auto ByPath = luart::NonNullFirst<"path", F>;
+template <auto F>
+constexpr auto ByFileName = luart::NonNullFirst<"fileName", F>;
 
 // ---- events ---------------------------------------------------------------------------------
 
@@ -820,155 +529,155 @@ EventChange CheckEventChange(lua_State* L, int pos, const char* event) {
 }
 
 void BindAssets(luart::LuaState& state) {
-    state.BeginEnum<AssetMetaTag>("AssetMetaTag");
-    state.RegEnumValue("None", 0);
-    state.RegEnumValue("PreLoad", 1);
-    state.RegEnumValue("Async", 2);
-    state.RegEnumValue("Fixed", 4);
-    state.RegEnumValue("HasSub", 8);
-    state.RegEnumValue("IsExt", 0x1000);
-    state.RegEnumValue("CrcChecked", 0x2000);
-    state.EndEnum();
+    luart::Enum<AssetMetaTag>(state, "AssetMetaTag")
+        .Value("None", AssetMetaTag::None)
+        .Value("PreLoad", AssetMetaTag::PreLoad)
+        .Value("Async", AssetMetaTag::Async)
+        .Value("Fixed", AssetMetaTag::Fixed)
+        .Value("HasSub", AssetMetaTag::HasSub)
+        .Value("IsExt", AssetMetaTag::IsExt)
+        .Value("CrcChecked", AssetMetaTag::CrcChecked)
+        .End();
 
-    OpenClass<AssetMeta, corelib::Object>(state, "AssetMeta");
-    state.RegFunction("New", MetaNew);
-    state.RegVar("name", MetaGetName, MetaSetName);
-    RegMetaInt<&AssetMeta::path>(state, "path");
-    RegMetaInt<&AssetMeta::size>(state, "size");
-    RegMetaInt<&AssetMeta::ver>(state, "ver");
-    RegMetaInt<&AssetMeta::crc>(state, "crc");
-    RegMetaInt<&AssetMeta::tag>(state, "tag");
-    RegMetaInt<&AssetMeta::sub>(state, "sub");
-    RegMetaInt<&AssetMeta::bundleSize>(state, "bundleSize");
-    RegMetaInt<&AssetMeta::mark>(state, "mark");
-    state.RegFunction("AddTag", MetaAddTag);
-    state.RegFunction("RemoveTag", MetaRemoveTag);
-    state.RegFunction("SwitchTag", MetaSwitchTag);
-    state.RegFunction("HasTag", MetaHasTag);
-    state.RegFunction("AnyTag", MetaAnyTag);
-    state.EndClass();
+    BindClass<"AssetMeta", AssetMeta, corelib::Object>(state)
+        .Ctor<>()
+        .Field<"name", &AssetMeta::name>()
+        .Field<"path", &AssetMeta::path>()
+        .Field<"size", &AssetMeta::size>()
+        .Field<"ver", &AssetMeta::ver>()
+        .Field<"crc", &AssetMeta::crc>()
+        .Field<"tag", &AssetMeta::tag>()
+        .Field<"sub", &AssetMeta::sub>()
+        .Field<"bundleSize", &AssetMeta::bundleSize>()
+        .Field<"mark", &AssetMeta::mark>()
+        .Method<"AddTag", &AssetMeta::AddTag>()
+        .Method<"RemoveTag", &AssetMeta::RemoveTag>()
+        .Method<"SwitchTag", &AssetMeta::SwitchTag>()
+        .Method<"HasTag", &AssetMeta::HasTag>()
+        .Method<"AnyTag", &AssetMeta::AnyTag>()
+        .End();
 
-    OpenClass<Asset, corelib::Object>(state, "Asset");
-    state.RegFunction("New", AssetNew);
-    state.RegFunction("LoadImmediate", AssetLoadImmediate);
-    state.RegFunction("AddLoader", AssetAddLoader);
-    state.RegFunction("RemoveLoader", AssetRemoveLoader);
-    state.RegFunction("AddCallback", AssetAddCallback);
-    state.RegFunction("Dispose", AssetDispose);
-    state.RegFunction("Reload", AssetReload);
-    state.RegFunction("CheckSub", AssetCheckSub);
-    state.RegFunction("CheckMeta", AssetCheckMeta);
-    state.RegFunction("InterruptRecovery", AssetInterruptRecovery);
-    state.RegFunction("SetDataNetPerm", AssetSetDataNetPerm);
-    state.RegFunction("doneAndProcess", AssetDoneAndProcess);
-    state.RegFunction("GetAsset", AssetGetAsset);
-    state.RegFunction("weightComp", AssetWeightComp);
-    RegAssetProp<&Asset::process>(state, "process");
-    RegAssetProp<&Asset::isDone>(state, "isDone");
-    RegAssetProp<&Asset::isTimeOut>(state, "isTimeOut");
-    state.RegVar("processMsg", luart::Protect<&AssetProp<&Asset::processMsg>>, AssetSetProcessMsg);
-    RegAssetProp<&Asset::isInvalid>(state, "isInvalid");
-    RegAssetProp<&Asset::isExternal>(state, "isExternal");
-    RegAssetProp<&Asset::hasLoader>(state, "hasLoader");
-    RegAssetProp<&Asset::hasCallback>(state, "hasCallback");
-    RegAssetProp<&Asset::hasRefer>(state, "hasRefer");
-    RegAssetProp<&Asset::name>(state, "name");
-    RegAssetProp<&Asset::meta>(state, "meta");
-    RegAssetProp<&Asset::size>(state, "size");
-    RegAssetProp<&Asset::useCount>(state, "useCount");
-    RegAssetProp<&Asset::res>(state, "res");
-    RegAssetProp<&Asset::status>(state, "status");
-    RegAssetProp<&Asset::dataNetPerm>(state, "dataNetPerm");
-    RegAssetProp<&Asset::bundle>(state, "bundle");
-    RegAssetProp<&Asset::prefab>(state, "prefab");
-    RegAssetProp<&Asset::texture>(state, "texture");
-    RegAssetProp<&Asset::material>(state, "material");
-    RegAssetProp<&Asset::audio>(state, "audio");
-    RegAssetProp<&Asset::text>(state, "text");
-    state.RegVar("requestDataNetPerm", GetRequestDataNetPerm, SetRequestDataNetPerm);
-    RegStatic<&Asset::aysncDownSize>(state, "aysncDownSize");
-    RegStatic<&Asset::quickDownSize>(state, "quickDownSize");
-    RegStatic<&Asset::dataBlockSize>(state, "dataBlockSize");
-    state.EndClass();
+    BindClass<"Asset", Asset, corelib::Object>(state)
+        .Raw("New", AssetNew)
+        .Method<"LoadImmediate", &Asset::LoadImmediate>()
+        .Raw("AddLoader", AssetAddLoader)
+        .Raw("RemoveLoader", AssetRemoveLoader)
+        .Raw("AddCallback", AssetAddCallback)
+        .Methods<"Dispose", &AssetDisposeNow, &AssetDisposeForced>()
+        .Method<"Reload", &Asset::Reload>()
+        .Method<"CheckSub", &Asset::CheckSub>()
+        .Method<"CheckMeta", &Asset::CheckMeta>()
+        .Method<"InterruptRecovery", &Asset::InterruptRecovery>()
+        .Method<"SetDataNetPerm", &Asset::SetDataNetPerm>()
+        .Method<"doneAndProcess", &Asset::doneAndProcess>()  // -> done, process (an out value)
+        .Raw("GetAsset", AssetGetAsset)
+        .Raw("weightComp", AssetWeightComp)
+        .ReadOnly<"process", &Asset::process>()
+        .ReadOnly<"isDone", &Asset::isDone>()
+        .ReadOnly<"isTimeOut", &Asset::isTimeOut>()
+        .Var<"processMsg", &Asset::processMsg, &Asset::SetProcessMsg>()
+        .ReadOnly<"isInvalid", &Asset::isInvalid>()
+        .ReadOnly<"isExternal", &Asset::isExternal>()
+        .ReadOnly<"hasLoader", &Asset::hasLoader>()
+        .ReadOnly<"hasCallback", &Asset::hasCallback>()
+        .ReadOnly<"hasRefer", &Asset::hasRefer>()
+        .ReadOnly<"name", &Asset::name>()
+        .ReadOnly<"meta", &Asset::meta>()
+        .ReadOnly<"size", &Asset::size>()
+        .ReadOnly<"useCount", &Asset::useCount>()
+        .ReadOnly<"res", &Asset::res>()
+        .ReadOnly<"status", &Asset::status>()
+        .ReadOnly<"dataNetPerm", &Asset::dataNetPerm>()
+        .ReadOnly<"bundle", &Asset::bundle>()
+        .ReadOnly<"prefab", &Asset::prefab>()
+        .ReadOnly<"texture", &Asset::texture>()
+        .ReadOnly<"material", &Asset::material>()
+        .ReadOnly<"audio", &Asset::audio>()
+        .ReadOnly<"text", &Asset::text>()
+        .RawVar("requestDataNetPerm", GetRequestDataNetPerm, SetRequestDataNetPerm)
+        .StaticField<"aysncDownSize", &Asset::aysncDownSize>()
+        .StaticField<"quickDownSize", &Asset::quickDownSize>()
+        .StaticField<"dataBlockSize", &Asset::dataBlockSize>()
+        .End();
 
-    OpenClass<AssetManager, torvex::ScriptComponent>(state, "AssetManager");
-    state.RegFunction("ApplyUrl", AmApplyUrl);
-    state.RegFunction("SyncFromJson", AmSyncFromJson);
-    state.RegFunction("SetAssetMeta", AmSetAssetMeta);
-    state.RegFunction("SetSub", AmSetSub);
-    state.RegVar("subDirIndex", AmGetSubDirIndex, nullptr);
-    state.RegFunction("CheckAssetSub", AmCheckAssetSub);
-    RegAmProp<&AssetManager::subName>(state, "subName");
-    RegAmProp<&AssetManager::subDir>(state, "subDir");
-    state.RegFunction("GetAssetMeta", AmGetAssetMeta);
-    state.RegFunction("GetInPath", AmGetInPath);
-    state.RegFunction("InferInDir", AmInferInDir);
-    state.RegFunction("FindMetaByTag", AmFindMetaByTag);
-    state.RegFunction("FindMetaByAnyTag", AmFindMetaByAnyTag);
-    state.RegFunction("FindMetaByMark", AmFindMetaByMark);
-    RegAmProp<&AssetManager::baseAssetVersion>(state, "baseAssetVersion");
-    RegAmProp<&AssetManager::blankTexture>(state, "blankTexture");
-    RegAmProp<&AssetManager::defaultTexture>(state, "defaultTexture");
-    RegAmProp<&AssetManager::defaultAvatar>(state, "defaultAvatar");
-    RegAmProp<&AssetManager::loadingTexture>(state, "loadingTexture");
-    RegAmProp<&AssetManager::commonShader>(state, "commonShader");
-    state.RegVar("mainFont", luart::Protect<&AmProp<&AssetManager::mainFont>>, AmSetMainFont);
-    RegAmProp<&AssetManager::rootPath>(state, "rootPath");
-    RegAmProp<&AssetManager::userPath>(state, "userPath");
-    RegAmProp<&AssetManager::userRecPath>(state, "userRecPath");
-    RegAmProp<&AssetManager::svrPath>(state, "svrPath");
-    RegAmProp<&AssetManager::datPath>(state, "datPath");
-    RegAmProp<&AssetManager::tempPath>(state, "tempPath");
-    RegAmProp<&AssetManager::resPath>(state, "resPath");
-    RegAmProp<&AssetManager::streamPath>(state, "streamPath");
-    RegAmProp<&AssetManager::voicePath>(state, "voicePath");
-    RegAmProp<&AssetManager::rootUrl>(state, "rootUrl");
-    RegAmProp<&AssetManager::svrUrl>(state, "svrUrl");
-    RegAmProp<&AssetManager::datUrl>(state, "datUrl");
-    RegAmProp<&AssetManager::resUrl>(state, "resUrl");
-    RegAmProp<&AssetManager::hasWebAsset>(state, "hasWebAsset");
-    state.RegFunction("GetAsset", AmGetAsset);
-    state.RegFunction("LoadAssetAsync", AmLoadAssetAsync);
-    state.RegFunction("LoadAsset", AmLoadAsset);
-    state.RegVar("maxParallelCount", AmGetMaxParallelCount, AmSetMaxParallelCount);
-    state.RegVar("loadingCount", AmGetLoadingCount, nullptr);
-    RegStatic<&AssetManager::TIME_OUT>(state, "TIME_OUT");
-    state.RegVar("defaultCallback", AmGetDefaultCallback, nullptr);
-    state.RegFunction("GetAssetCRC", AmGetAssetCRC);
-    state.RegFunction("GetAssetCRCAndVer", AmGetAssetCRCAndVer);
-    state.RegFunction("FindAssetBundle", AmFindAssetBundle);
-    state.RegVar("isDataNet", AmIsDataNet, nullptr);
-    state.RegFunction("LoadAssetByTag", AmLoadAssetByTag);
-    state.RegFunction("LoadAssetByAnyTag", AmLoadAssetByAnyTag);
-    state.RegFunction("FindAssetByTag", AmFindAssetByTag);
-    state.RegVar("loadingProgress", AmGetLoadingProgressNow, nullptr);
-    state.RegFunction("GetLoadingProgress", AmGetLoadingProgress);
-    state.RegFunction("ReleaseAsset", AmReleaseAsset);
-    state.RegVar("onReleaseAsset", AmGetOnReleaseAsset, AmSetOnReleaseAsset);
-    RegStatic<&AssetManager::checkMemInterval>(state, "checkMemInterval");
-    RegStatic<&AssetManager::releaseInterval>(state, "releaseInterval");
-    state.RegFunction("Load", AmLoad);
-    state.RegFunction("LoadTexture", AmLoadTexture);
-    RegNamedLoad<&AssetManager::LoadMaterial>(state, "LoadMaterial");
-    RegNamedLoad<&AssetManager::LoadTextAsset>(state, "LoadTextAsset");
-    state.RegFunction("LoadText", AmLoadText);
-    state.RegFunction("LoadBytes", AmLoadBytes);
-    RegNamedLoad<&AssetManager::LoadPrefab>(state, "LoadPrefab");
-    RegNamedLoad<&AssetManager::LoadAudioClip>(state, "LoadAudioClip");
-    state.RegFunction("UnLoadAsset", AmUnLoadAsset);
-    RegDataLoad<&AssetManager::LoadData>(state, "LoadData");
-    RegDataLoad<&AssetManager::LoadExtData>(state, "LoadExtData");
-    RegDataLoad<&AssetManager::LoadInData>(state, "LoadInData");
-    state.RegFunction("UnLoadTexture", AmUnLoadTexture);
-    state.RegFunction("UnLoadMaterial", AmUnLoadMaterial);
-    state.RegFunction("UnLoadMaterials", AmUnLoadMaterials);
-    state.RegFunction("UnLoadObject", AmUnLoadObject);
-    state.RegFunction("DeleteLocalAsset", AmDeleteLocalAsset);
-    state.RegFunction("CreatTexture", AmCreatTexture);
-    state.RegFunction("PackTextures", AmPackTextures);
-    state.RegFunction("GetResSize", AmGetResSize);
-    state.RegVar("garbageDump", AmGetGarbageDump, nullptr);
-    state.EndClass();
+    BindClass<"AssetManager", AssetManager, torvex::ScriptComponent>(state)
+        .Fn<"ApplyUrl", &AssetManager::ApplyUrl>()
+        .Fn<"SyncFromJson", &AssetManager::SyncFromJson>()
+        .Fn<"SetAssetMeta", &AssetManager::SetAssetMeta>()
+        .Fn<"SetSub", &AssetManager::SetSub>()
+        .StaticReadOnly<"subDirIndex", &AssetManager::subDirIndex>()
+        .Fn<"CheckAssetSub", &AssetManager::CheckAssetSub>()
+        .StaticReadOnly<"subName", &AssetManager::subName>()
+        .StaticReadOnly<"subDir", &AssetManager::subDir>()
+        .Fn<"GetAssetMeta", &AssetManager::GetAssetMeta>()
+        .Raw("GetInPath", AmGetInPath)
+        .Fn<"InferInDir", &AssetManager::InferInDir>()
+        .Raw("FindMetaByTag", AmFindMetaByTag)
+        .Raw("FindMetaByAnyTag", AmFindMetaByAnyTag)
+        .Raw("FindMetaByMark", AmFindMetaByMark)
+        .StaticReadOnly<"baseAssetVersion", &AssetManager::baseAssetVersion>()
+        .StaticReadOnly<"blankTexture", &AssetManager::blankTexture>()
+        .StaticReadOnly<"defaultTexture", &AssetManager::defaultTexture>()
+        .StaticReadOnly<"defaultAvatar", &AssetManager::defaultAvatar>()
+        .StaticReadOnly<"loadingTexture", &AssetManager::loadingTexture>()
+        .StaticReadOnly<"commonShader", &AssetManager::commonShader>()
+        .StaticVar<"mainFont", &AssetManager::mainFont, &AmSetMainFont>()
+        .StaticReadOnly<"rootPath", &AssetManager::rootPath>()
+        .StaticReadOnly<"userPath", &AssetManager::userPath>()
+        .StaticReadOnly<"userRecPath", &AssetManager::userRecPath>()
+        .StaticReadOnly<"svrPath", &AssetManager::svrPath>()
+        .StaticReadOnly<"datPath", &AssetManager::datPath>()
+        .StaticReadOnly<"tempPath", &AssetManager::tempPath>()
+        .StaticReadOnly<"resPath", &AssetManager::resPath>()
+        .StaticReadOnly<"streamPath", &AssetManager::streamPath>()
+        .StaticReadOnly<"voicePath", &AssetManager::voicePath>()
+        .StaticReadOnly<"rootUrl", &AssetManager::rootUrl>()
+        .StaticReadOnly<"svrUrl", &AssetManager::svrUrl>()
+        .StaticReadOnly<"datUrl", &AssetManager::datUrl>()
+        .StaticReadOnly<"resUrl", &AssetManager::resUrl>()
+        .StaticReadOnly<"hasWebAsset", &AssetManager::hasWebAsset>()
+        .Fn<"GetAsset", &AssetManager::GetAsset>()
+        .Raw("LoadAssetAsync", AmLoadAssetAsync)
+        .Raw("LoadAsset", AmLoadAsset)
+        .StaticVar<"maxParallelCount", &AssetManager::maxParallelCount, &AssetManager::SetMaxParallelCount>()
+        .StaticReadOnly<"loadingCount", &AssetManager::loadingCount>()
+        .StaticField<"TIME_OUT", &AssetManager::TIME_OUT>()
+        .RawVar("defaultCallback", AmGetDefaultCallback, nullptr)
+        .Fn<"GetAssetCRC", ByPath<&AssetManager::GetAssetCRC>>()
+        .Fn<"GetAssetCRCAndVer", ByPath<&AssetManager::GetAssetCRCAndVer>>()  // -> crc, ver (an out value)
+        .Fn<"FindAssetBundle", ByName<&AssetManager::FindAssetBundle>>()
+        .StaticReadOnly<"isDataNet", &AssetManager::isDataNet>()
+        .Raw("LoadAssetByTag", AmLoadAssetByTag)
+        .Raw("LoadAssetByAnyTag", AmLoadAssetByAnyTag)
+        .Raw("FindAssetByTag", AmFindAssetByTag)
+        .StaticReadOnly<"loadingProgress", &AssetManager::loadingProgress>()
+        .Raw("GetLoadingProgress", AmGetLoadingProgress)
+        .Fn<"ReleaseAsset", &AssetManager::ReleaseAsset>()
+        .RawVar("onReleaseAsset", AmGetOnReleaseAsset, AmSetOnReleaseAsset)
+        .StaticField<"checkMemInterval", &AssetManager::checkMemInterval>()
+        .StaticField<"releaseInterval", &AssetManager::releaseInterval>()
+        .Raw("Load", AmLoad)
+        .Raw("LoadTexture", AmLoadTexture)
+        .Fn<"LoadMaterial", &AssetManager::LoadMaterial>()
+        .Fn<"LoadTextAsset", &AssetManager::LoadTextAsset>()
+        .Fn<"LoadText", &AssetManager::LoadText>()
+        .Fn<"LoadBytes", &AssetManager::LoadBytes>()
+        .Fn<"LoadPrefab", &AssetManager::LoadPrefab>()
+        .Fn<"LoadAudioClip", &AssetManager::LoadAudioClip>()
+        .Fns<"UnLoadAsset", &AmUnLoadAsset, &AmUnLoadAssetForced>()
+        .Fn<"LoadData", ByFileName<&AssetManager::LoadData>>()
+        .Fn<"LoadExtData", ByFileName<&AssetManager::LoadExtData>>()
+        .Fn<"LoadInData", ByFileName<&AssetManager::LoadInData>>()
+        .Raw("UnLoadTexture", AmUnLoadTexture)
+        .Raw("UnLoadMaterial", AmUnLoadMaterial)
+        .Raw("UnLoadMaterials", AmUnLoadMaterials)
+        .Raw("UnLoadObject", AmUnLoadObject)
+        .Fn<"DeleteLocalAsset", ByName<&Helpers::DeleteLocalAsset>>()
+        .Fns<"CreatTexture", &AmCreatTexture, &AmCreatFilledTexture>()
+        .Raw("PackTextures", AmPackTextures)
+        .Raw("GetResSize", AmGetResSize)
+        .StaticReadOnly<"garbageDump", &Helpers::garbageDump>()
+        .End();
 }
 
 }  // namespace vask::bind
