@@ -17,32 +17,6 @@ void PushEngine(lua_State* L, const torvex::Ref<torvex::Object>& ref) {
 
 // ---- AssetLoader ----------------------------------------------------------------------------
 
-VASK_LUA_FN(AlGetProcess) {
-    lua_pushnumber(L, Self<AssetLoader>(L, "process").process());
-    return 1;
-}
-VASK_LUA_FN(AlGetIsDone) {
-    luart::Push(L, Self<AssetLoader>(L, "isDone").isDone());
-    return 1;
-}
-VASK_LUA_FN(AlGetIsTimeOut) {
-    luart::Push(L, Self<AssetLoader>(L, "isTimeOut").isTimeOut());
-    return 1;
-}
-VASK_LUA_FN(AlGetProcessMsg) {
-    luart::Push(L, Self<AssetLoader>(L, "processMsg").processMsg());
-    return 1;
-}
-VASK_LUA_FN(AlSetProcessMsg) {
-    AssetLoader& self = Self<AssetLoader>(L, "processMsg");
-    self.SetProcessMsg(luart::CheckString(L, 2).value_or(""));
-    return 0;
-}
-VASK_LUA_FN(AlDispose) {
-    luart::CheckArgsCount(L, 1);
-    Self<AssetLoader>(L, "Dispose").Dispose();
-    return 0;
-}
 VASK_LUA_FN(AlRemoveAsset) {
     luart::CheckArgsCount(L, 3);
     AssetLoader& self = Self<AssetLoader>(L, "RemoveAsset");
@@ -80,38 +54,6 @@ VASK_LUA_FN(AlSetOnAssetLoad) {
 
 // ---- SingleAssetLoader ----------------------------------------------------------------------
 
-VASK_LUA_FN(SlGetAssetName) {
-    luart::Push(L, Self<SingleAssetLoader>(L, "mAssetName").mAssetName);
-    return 1;
-}
-VASK_LUA_FN(SlSetAssetName) {
-    Self<SingleAssetLoader>(L, "mAssetName").mAssetName = luart::CheckString(L, 2).value_or("");
-    return 0;
-}
-VASK_LUA_FN(SlGetAsync) {
-    luart::Push(L, Self<SingleAssetLoader>(L, "async").async);
-    return 1;
-}
-VASK_LUA_FN(SlSetAsync) {
-    Self<SingleAssetLoader>(L, "async").async = luart::CheckBoolean(L, 2);
-    return 0;
-}
-VASK_LUA_FN(SlGetAsset) {
-    luart::Push(L, Self<SingleAssetLoader>(L, "mAsset").mAsset);
-    return 1;
-}
-VASK_LUA_FN(SlLoad) {
-    luart::CheckArgsCount(L, 2);
-    SingleAssetLoader& self = Self<SingleAssetLoader>(L, "Load");
-    self.Load(luart::CheckString(L, 2).value_or(""));
-    return 0;
-}
-VASK_LUA_FN(SlLoadAsync) {
-    luart::CheckArgsCount(L, 2);
-    SingleAssetLoader& self = Self<SingleAssetLoader>(L, "LoadAsync");
-    self.LoadAsync(luart::CheckString(L, 2).value_or(""));
-    return 0;
-}
 bool IsTypeArg(lua_State* L, int pos) { return IsTypeObject(L, pos) || lua_istable(L, pos); }
 // GetAsset(type) / (typeName) / (resName, type) / (resName, typeName)
 VASK_LUA_FN(SlGetAssetOf) {
@@ -159,15 +101,6 @@ VASK_LUA_FN(MlLoadAsync) {
     self.LoadAsync(NamesArg(L, 2, "MultiAssetLoader.LoadAsync"));
     return 0;
 }
-// loader:doneAndProcess() -> done, process (the progress is an out parameter)
-VASK_LUA_FN(MlDoneAndProcess) {
-    luart::CheckArgsCount(L, 1);
-    float process = 0.0f;
-    const bool done = Self<MultiAssetLoader>(L, "doneAndProcess").doneAndProcess(process);
-    luart::Push(L, done);
-    lua_pushnumber(L, process);
-    return 2;
-}
 // GetAsset(index, type) / GetAsset(index, typeName)
 VASK_LUA_FN(MlGetAssetOf) {
     if (lua_gettop(L) != 3 || !lua_isnumber(L, 2)) luart::ThrowArgError(L, "MultiAssetLoader.GetAsset");
@@ -177,22 +110,6 @@ VASK_LUA_FN(MlGetAssetOf) {
     else if (lua_type(L, 3) == LUA_TSTRING) PushEngine(L, self.GetAsset(index, std::string(lua_tostring(L, 3))));
     else luart::ThrowArgError(L, "MultiAssetLoader.GetAsset");
     return 1;
-}
-VASK_LUA_FN(MlGetAsync) {
-    luart::Push(L, Self<MultiAssetLoader>(L, "async").async);
-    return 1;
-}
-VASK_LUA_FN(MlSetAsync) {
-    Self<MultiAssetLoader>(L, "async").async = luart::CheckBoolean(L, 2);
-    return 0;
-}
-VASK_LUA_FN(MlGetDisposeRes) {
-    luart::Push(L, Self<MultiAssetLoader>(L, "mDisposeRes").mDisposeRes);
-    return 1;
-}
-VASK_LUA_FN(MlSetDisposeRes) {
-    Self<MultiAssetLoader>(L, "mDisposeRes").mDisposeRes = luart::CheckBoolean(L, 2);
-    return 0;
 }
 
 // ---- AssetStock ---------------------------------------------------------------------------
@@ -221,38 +138,36 @@ VASK_LUA_FN(StGetAsset) {
 }  // namespace
 
 void BindLoaders(luart::LuaState& state) {
-    OpenClass<AssetLoader, torvex::ScriptComponent>(state, "AssetLoader");
-    state.RegVar("process", AlGetProcess, nullptr);
-    state.RegVar("isDone", AlGetIsDone, nullptr);
-    state.RegVar("isTimeOut", AlGetIsTimeOut, nullptr);
-    state.RegVar("processMsg", AlGetProcessMsg, AlSetProcessMsg);
-    state.RegConstant("ANIM_WAIT_TIME", AssetLoader::ANIM_WAIT_TIME);
-    state.RegFunction("Dispose", AlDispose);
-    state.RegFunction("RemoveAsset", AlRemoveAsset);
-    state.RegVar("onAssetLoad", AlGetOnAssetLoad, AlSetOnAssetLoad);
-    state.EndClass();
+    BindClass<"AssetLoader", AssetLoader, torvex::ScriptComponent>(state)
+        .ReadOnly<"process", &AssetLoader::process>()
+        .ReadOnly<"isDone", &AssetLoader::isDone>()
+        .ReadOnly<"isTimeOut", &AssetLoader::isTimeOut>()
+        .Var<"processMsg", &AssetLoader::processMsg, &AssetLoader::SetProcessMsg>()
+        .Constant("ANIM_WAIT_TIME", AssetLoader::ANIM_WAIT_TIME)
+        .Method<"Dispose", &AssetLoader::Dispose>()
+        .Raw("RemoveAsset", AlRemoveAsset)
+        .RawVar("onAssetLoad", AlGetOnAssetLoad, AlSetOnAssetLoad)
+        .End();
 
-    OpenClass<SingleAssetLoader, AssetLoader>(state, "SingleAssetLoader");
-    state.RegVar("mAssetName", SlGetAssetName, SlSetAssetName);
-    state.RegVar("async", SlGetAsync, SlSetAsync);
-    state.RegVar("mAsset", SlGetAsset, nullptr);
-    state.RegFunction("Load", SlLoad);
-    state.RegFunction("LoadAsync", SlLoadAsync);
-    state.RegFunction("GetAsset", SlGetAssetOf);
-    state.EndClass();
+    BindClass<"SingleAssetLoader", SingleAssetLoader, AssetLoader>(state)
+        .Field<"mAssetName", &SingleAssetLoader::mAssetName>()
+        .Field<"async", &SingleAssetLoader::async>()
+        .ReadOnly<"mAsset", &SingleAssetLoader::mAsset>()
+        .Method<"Load", &SingleAssetLoader::Load>()
+        .Method<"LoadAsync", &SingleAssetLoader::LoadAsync>()
+        .Raw("GetAsset", SlGetAssetOf)
+        .End();
 
-    OpenClass<MultiAssetLoader, AssetLoader>(state, "MultiAssetLoader");
-    state.RegVar("async", MlGetAsync, MlSetAsync);
-    state.RegVar("mDisposeRes", MlGetDisposeRes, MlSetDisposeRes);
-    state.RegFunction("Load", MlLoad);
-    state.RegFunction("LoadAsync", MlLoadAsync);
-    state.RegFunction("doneAndProcess", MlDoneAndProcess);
-    state.RegFunction("GetAsset", MlGetAssetOf);
-    state.EndClass();
+    BindClass<"MultiAssetLoader", MultiAssetLoader, AssetLoader>(state)
+        .Field<"async", &MultiAssetLoader::async>()
+        .Field<"mDisposeRes", &MultiAssetLoader::mDisposeRes>()
+        .Raw("Load", MlLoad)
+        .Raw("LoadAsync", MlLoadAsync)
+        .Method<"doneAndProcess", &MultiAssetLoader::doneAndProcess>()  // -> done, process (an out value)
+        .Raw("GetAsset", MlGetAssetOf)
+        .End();
 
-    OpenClass<AssetStock, torvex::ScriptComponent>(state, "AssetStock");
-    state.RegFunction("GetAsset", StGetAsset);
-    state.EndClass();
+    BindClass<"AssetStock", AssetStock, torvex::ScriptComponent>(state).Raw("GetAsset", StGetAsset).End();
 }
 
 }  // namespace vask::bind
