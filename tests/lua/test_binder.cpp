@@ -136,13 +136,21 @@ TEST_F(BinderTest, VariablesReadAndWriteThroughTheirMembers) {
 TEST_F(BinderTest, ADestroyedOrNilReceiverNamesTheMember) {
     Run("held = g");
     gadget->alive = false;
-    for (const char* chunk : {"return held.x", "held.x = 1", "return held:Describe(1, true, 'a')", "return held:Pick()",
-                              "return Gadget.Describe(nil, 1, true, 'a')"}) {
-        const std::string err = ErrorOf(chunk);
-        const std::string member = std::string(chunk).find("Describe") != std::string::npos ? "Describe"
-                                   : std::string(chunk).find("Pick") != std::string::npos   ? "Pick"
-                                                                                             : "x";
-        EXPECT_NE(err.find("attempt to index " + member + " on a nil value"), std::string::npos) << chunk << ": " << err;
+    struct Case {
+        const char* chunk;
+        const char* member;
+    };
+    const std::vector<Case> cases = {
+        {"return held.x", "x"},
+        {"held.x = 1", "x"},
+        {"return held:Describe(1, true, 'a')", "Describe"},
+        {"return held:Pick()", "Pick"},  // an overload set takes a destroyed receiver as nil
+        {"return Gadget.Describe(nil, 1, true, 'a')", "Describe"},
+    };
+    for (const Case& c : cases) {
+        const std::string err = ErrorOf(c.chunk);
+        EXPECT_NE(err.find(std::string("attempt to index ") + c.member + " on a nil value"), std::string::npos)
+            << c.chunk << ": " << err;
     }
 }
 

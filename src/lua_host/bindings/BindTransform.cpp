@@ -33,11 +33,11 @@ Transform* FindPath(Transform& t, luart::NonNullString<"name"> path) { return t.
 
 // The point functions: (self, Vec3) or (self, x, y, z).
 template <Vec3 (Transform::*Fn)(const Vec3&) const>
-Vec3 PointOf(Transform& t, Vec3 p) {
+Vec3 Point(Transform& t, Vec3 p) {
     return (t.*Fn)(p);
 }
 template <Vec3 (Transform::*Fn)(const Vec3&) const>
-Vec3 PointOfXyz(Transform& t, float x, float y, float z) {
+Vec3 PointXyz(Transform& t, float x, float y, float z) {
     return (t.*Fn)(Vec3(x, y, z));
 }
 
@@ -200,12 +200,18 @@ void BindTransform(luart::LuaState& state) {
         .Method<"SetAsLastSibling", &Transform::SetAsLastSibling>()
         .Method<"IsChildOf", &Transform::IsChildOf>()
         .Method<"DetachChildren", &Transform::DetachChildren>()
-        .Methods<"TransformPoint", &PointOf<&Transform::TransformPoint>, &PointOfXyz<&Transform::TransformPoint>>()
-        .Methods<"InverseTransformPoint", &PointOf<&Transform::InverseTransformPoint>, &PointOfXyz<&Transform::InverseTransformPoint>>()
-        .Methods<"TransformDirection", &PointOf<&Transform::TransformDirection>, &PointOfXyz<&Transform::TransformDirection>>()
-        .Methods<"InverseTransformDirection", &PointOf<&Transform::InverseTransformDirection>, &PointOfXyz<&Transform::InverseTransformDirection>>()
-        .Methods<"TransformVector", &PointOf<&Transform::TransformVector>, &PointOfXyz<&Transform::TransformVector>>()
-        .Methods<"InverseTransformVector", &PointOf<&Transform::InverseTransformVector>, &PointOfXyz<&Transform::InverseTransformVector>>()
+        .Methods<"TransformPoint", &Point<&Transform::TransformPoint>,
+                 &PointXyz<&Transform::TransformPoint>>()
+        .Methods<"InverseTransformPoint", &Point<&Transform::InverseTransformPoint>,
+                 &PointXyz<&Transform::InverseTransformPoint>>()
+        .Methods<"TransformDirection", &Point<&Transform::TransformDirection>,
+                 &PointXyz<&Transform::TransformDirection>>()
+        .Methods<"InverseTransformDirection", &Point<&Transform::InverseTransformDirection>,
+                 &PointXyz<&Transform::InverseTransformDirection>>()
+        .Methods<"TransformVector", &Point<&Transform::TransformVector>,
+                 &PointXyz<&Transform::TransformVector>>()
+        .Methods<"InverseTransformVector", &Point<&Transform::InverseTransformVector>,
+                 &PointXyz<&Transform::InverseTransformVector>>()
         .Raw("Translate", TrTranslate)
         .Raw("Rotate", TrRotate)
         .Method<"RotateAround", &Transform::RotateAround>()

@@ -312,7 +312,8 @@ int PushOuts(lua_State* L, std::tuple<Stored<P>...>& args, std::index_sequence<I
 // Calls F with the arguments from Lua position `first` on; self (nullptr for a static
 // function) is passed first to a free function or is the object of a member function.
 template <auto F, class Self, class... P, size_t... I>
-int CallWith([[maybe_unused]] lua_State* L, [[maybe_unused]] Self* self, [[maybe_unused]] int first, List<P...>, std::index_sequence<I...> seq) {
+int CallWith([[maybe_unused]] lua_State* L, [[maybe_unused]] Self* self, [[maybe_unused]] int first, List<P...>,
+             std::index_sequence<I...> seq) {
     [[maybe_unused]] constexpr auto at = Positions<P...>(0);
     std::tuple<Stored<P>...> args{ReadParam<P>(L, first + at[I])...};
     using R = typename Sig<decltype(F)>::Ret;
