@@ -12,6 +12,7 @@
 
 #include <zlib.h>
 
+#include "../ZlibGzip.h"
 #include "core/CoreModule.h"
 #include "lua_host/LuaConst.h"
 #include "lua_host/LuaManager.h"
@@ -44,21 +45,6 @@ std::string BigModule() {
     return s + "return M\n";
 }
 
-// The gzip of the text, as zlib writes it.
-std::vector<unsigned char> Gzip(const std::string& text) {
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::vector<unsigned char> out(deflateBound(&z, text.size()) + 32);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
 void WriteFile(const fs::path& path, const std::vector<unsigned char>& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -75,7 +61,7 @@ struct Game {
         std::ofstream(dir / "plain_entry.lua") << kEntry;
         const std::string big = BigModule();
         WriteFile(dir / "scripts" / "bigmod.lua", *vask::util::Encryption::Compress(std::string_view(big), vask::util::Encryption::EN_SKIP, 1));
-        WriteFile(dir / "bigmod.lua.gz", Gzip(big));
+        WriteFile(dir / "bigmod.lua.gz", benchsupport::ZlibGzip(big.data(), big.size()));
         torvex::Application::SetPersistentDataPath((dir / "persistent").string());
         vask::LuaConst::SetSearchPaths({(dir / "scripts").string() + "/?.lua"});
     }

@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 
+#include "../ZlibGzip.h"
 #include "util/CRC32.h"
 #include "util/Encryption.h"
 #include "util/JsonTable.h"
@@ -178,19 +179,7 @@ BENCHMARK(BM_Md5_LibcryptoBaseline)->Unit(benchmark::kMillisecond);
 
 // --- Container ------------------------------------------------------------------------------
 
-Bytes ZlibGzip(const Bytes& in) {
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&z, in.size()) + 32);
-    z.next_in = const_cast<Bytef*>(in.data());
-    z.avail_in = static_cast<uInt>(in.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
+Bytes ZlibGzip(const Bytes& in) { return benchsupport::ZlibGzip(in.data(), in.size()); }
 
 Bytes ZlibGunzip(const Bytes& in, size_t size) {
     z_stream z{};
