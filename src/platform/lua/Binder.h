@@ -498,8 +498,9 @@ int StaticSetBody(lua_State* L) {
 template <Name Q, class T>
 class ClassBinder {
 public:
-    // Binds into the class that `state` has open (the caller opened it); End() closes it.
-    explicit ClassBinder(LuaState& state) : state_(state) {}
+    // Binds into the class (or, with `module`, the module) that `state` has open (the caller
+    // opened it); End() closes it.
+    explicit ClassBinder(LuaState& state, bool module = false) : state_(state), module_(module) {}
 
     ClassInfo* Info() const noexcept { return state_.CurrentClass(); }
     LuaState& State() const noexcept { return state_; }
@@ -582,10 +583,14 @@ public:
         return *this;
     }
 
-    void End() { state_.EndClass(); }
+    void End() {
+        if (module_) state_.EndModule();
+        else state_.EndClass();
+    }
 
 private:
     LuaState& state_;
+    bool module_;
 };
 
 // Opens the Lua class `Q` (its last part) of T derived from Base's class.
@@ -599,6 +604,13 @@ template <Name Q>
 ClassBinder<Q, void> StaticLib(LuaState& state) {
     state.BeginStaticLibs(Q.Last());
     return ClassBinder<Q, void>(state);
+}
+
+// Opens (or reuses) the module table `Q` for functions only (Fn, Fns, Raw, Constant).
+template <Name Q>
+ClassBinder<Q, void> Module(LuaState& state) {
+    state.BeginModule(Q.Last());
+    return ClassBinder<Q, void>(state, true);
 }
 
 // An enum table: Enum<Space>(state, "Space").Value("World", Space::World).End().
