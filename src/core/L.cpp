@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/CoreLog.h"
+#include "platform/corelib/Type.h"
 #include "platform/engine/PreferenceStore.h"
 
 namespace vask {
@@ -133,6 +134,16 @@ void L::Reset() {
     S().fallbacks.clear();
     S().language.clear();
     S().loads = DataLoads{};
+}
+
+const corelib::Type& L::StaticType() {
+    static const corelib::Type& t = corelib::Type::Register<L>("L", "Vask")
+                                        .Flags(corelib::TypeFlags::Static)
+                                        .Property("Language", &L::Language, &L::SetLanguage)
+                                        .Method("Load", &L::Load)
+                                        .Method("Get", &L::Get)
+                                        .Done();
+    return t;
 }
 
 }  // namespace vask

@@ -13,6 +13,10 @@
 
 #include "platform/corelib/Format.h"
 
+namespace corelib {
+class Type;
+}
+
 namespace vask {
 
 // Error codes shared with the game-server connection.
@@ -96,6 +100,9 @@ public:
 
     // Reloads the table for the current language; a missing or empty file keeps the old table.
     static void Load();
+
+    // The run-time type "L" that scripts reach by reflection: Language, Load and Get.
+    static const corelib::Type& StaticType();
 
     // The localisation file grammar: key=value lines; the result replaces nothing.
     static std::map<std::string, std::string> Parse(std::span<const uint8_t> bytes);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/L.h"
 #include "lua_host/LuaNativeObjects.h"
 #include "lua_host/LuaUtil.h"
 #include "platform/corelib/Exceptions.h"
@@ -219,8 +220,12 @@ int SetProperty(lua_State* L) {
     Value target = luart::ToValue(L, 1);
     if (target.IsNone()) return Warn("set cs instance property target can not be null!");
     std::string name = NameArg(L, 2);
-    const corelib::PropertyInfo* p = TargetType(target, name).GetProperty(name, kInstanceMember);
-    if (!p) return 0;
+    const corelib::Type& type = TargetType(target, name);
+    const corelib::PropertyInfo* p = type.GetProperty(name, kInstanceMember);
+    if (!p) {
+        luart::LogWarning("set cs instance property [" + name + "] not found on " + type.FullName());
+        return 0;
+    }
     std::vector<Value> index = ArgsFrom(L, 4);
     p->SetValue(target, luart::ToValue(L, 3), index);
     return 0;
@@ -230,6 +235,8 @@ int SetProperty(lua_State* L) {
 
 void LuaReflect::Register(luart::LuaState& state) {
     using luart::Protect;
+    // The classes scripts reach only through these functions.
+    (void)L::StaticType();
     state.BeginModule("CS");
     state.RegFunction("Byte", Protect<Byte>);
     state.RegFunction("SByte", Protect<SByte>);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "lua_host/LuaNativeObjects.h"
+#include "platform/engine/SceneObject.h"
 #include "test_cs_fixture.h"
 
 namespace vask::test {
@@ -170,6 +171,34 @@ TEST_F(CsReflect, InstanceMembers) {
     EXPECT_EQ(Count("CS.GetProperty(o, 'nothing')"), 0);
     EXPECT_NE(ErrorOf("CS.Call(o, 'Missing')"), "");
     EXPECT_NE(ErrorOf("CS.GetValue(o, nil)"), "");  // a nil name fails at the lookup
+}
+
+// The engine's classes and the localisation table are reached by member name.
+TEST_F(CsReflect, EngineClassesAndTheLocalisationTable) {
+    auto go = torvex::SceneObject::Create("reflected");
+    auto child = torvex::SceneObject::Create("child");
+    child->transform()->SetParent(go->transform());
+    luart::PushObject(L, go.Get(), typeid(torvex::Object));
+    lua_setglobal(L, "go");
+    Run("tf = CS.GetProperty(go, 'transform')");
+    Run("CS.SetProperty(tf, 'localPosition', Vec3.New(1, 2, 3))");
+    EXPECT_EQ(go->transform()->localPosition().y, 2.0f);
+    EXPECT_EQ(Eval("CS.GetProperty(tf, 'localPosition').z, CS.GetProperty(tf, 'childCount')"), "3|1");
+    EXPECT_EQ(Eval("CS.GetProperty(CS.Call(tf, 'GetChild', CS.Int(0)), 'name')"), "child");
+    EXPECT_EQ(Eval("CS.GetProperty(CS.GetProperty(tf, 'sceneObject'), 'name')"), "reflected");
+    Run("CS.Call(go, 'SetActive', false)");
+    EXPECT_FALSE(go->activeSelf());
+    EXPECT_EQ(Eval("CS.GetProperty(go, 'activeSelf')"), "false");
+    EXPECT_EQ(Eval("type(CS.GetSProperty('Torvex.Time', 'deltaTime')), type(CS.GetSProperty('Torvex.Screen', "
+                   "'width')), type(CS.GetSProperty('Torvex.Application', 'persistentDataPath'))"),
+              "number|number|string");
+    EXPECT_EQ(Eval("CS.GetSProperty('L', 'Language')"), "en");
+    EXPECT_EQ(Count("CS.SCall('L', 'Load')"), 0);
+    EXPECT_TRUE(warnings.empty());
+    // Setting a member that does not exist says so.
+    Run("CS.SetProperty(tf, 'noSuchMember', 1)");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("noSuchMember"), std::string::npos);
 }
 
 TEST_F(CsReflect, WrongShapesLogOneWarningAndGiveNoValue) {

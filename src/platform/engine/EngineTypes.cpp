@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/engine/EngineMembers.h"
 #include "platform/engine/EngineModule.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/assets/AnimationController.h"
@@ -34,28 +35,34 @@ const corelib::Type* Safe(const corelib::Type* (*fn)()) noexcept {
 }  // namespace
 
 const corelib::Type& Object::StaticType() {
-    static const corelib::Type& t = corelib::Type::Register<Object>("Torvex.Object", kModule)
-                                        .Flags(corelib::TypeFlags::EngineObject)
-                                        .Property("name", &Object::name, &Object::SetName)
-                                        .Done();
+    static const corelib::Type& t = []() -> const corelib::Type& {
+        auto b = corelib::Type::Register<Object>("Torvex.Object", kModule);
+        b.Flags(corelib::TypeFlags::EngineObject).Property("name", &Object::name, &Object::SetName);
+        detail::AddMembers(b);
+        return b.Done();
+    }();
     return t;
 }
 const corelib::Type* Object::GetType() const noexcept { return &StaticType(); }
 
 const corelib::Type& SceneObject::StaticType() {
-    static const corelib::Type& t = corelib::Type::Register<SceneObject>("Torvex.SceneObject", kModule)
-                                        .Base<Object>()
-                                        .Flags(corelib::TypeFlags::SceneObject)
-                                        .Done();
+    static const corelib::Type& t = []() -> const corelib::Type& {
+        auto b = corelib::Type::Register<SceneObject>("Torvex.SceneObject", kModule);
+        b.Base<Object>().Flags(corelib::TypeFlags::SceneObject);
+        detail::AddMembers(b);
+        return b.Done();
+    }();
     return t;
 }
 const corelib::Type* SceneObject::GetType() const noexcept { return &StaticType(); }
 
 const corelib::Type& Component::StaticType() {
-    static const corelib::Type& t = corelib::Type::Register<Component>("Torvex.Component", kModule)
-                                        .Base<Object>()
-                                        .Flags(corelib::TypeFlags::Component)
-                                        .Done();
+    static const corelib::Type& t = []() -> const corelib::Type& {
+        auto b = corelib::Type::Register<Component>("Torvex.Component", kModule);
+        b.Base<Object>().Flags(corelib::TypeFlags::Component);
+        detail::AddMembers(b);
+        return b.Done();
+    }();
     return t;
 }
 const corelib::Type* Component::GetType() const noexcept {
@@ -64,10 +71,12 @@ const corelib::Type* Component::GetType() const noexcept {
 }
 
 const corelib::Type& Behaviour::StaticType() {
-    static const corelib::Type& t = corelib::Type::Register<Behaviour>("Torvex.Behaviour", kModule)
-                                        .Base<Component>()
-                                        .Property("enabled", &Behaviour::enabled, &Behaviour::SetEnabled)
-                                        .Done();
+    static const corelib::Type& t = []() -> const corelib::Type& {
+        auto b = corelib::Type::Register<Behaviour>("Torvex.Behaviour", kModule);
+        b.Base<Component>().Property("enabled", &Behaviour::enabled, &Behaviour::SetEnabled);
+        detail::AddMembers(b);
+        return b.Done();
+    }();
     return t;
 }
 const corelib::Type* Behaviour::GetType() const noexcept {
@@ -86,8 +95,12 @@ const corelib::Type* ScriptComponent::GetType() const noexcept {
 }
 
 const corelib::Type& Transform::StaticType() {
-    static const corelib::Type& t =
-        corelib::Type::Register<Transform>("Torvex.Transform", kModule).Base<Component>().Done();
+    static const corelib::Type& t = []() -> const corelib::Type& {
+        auto b = corelib::Type::Register<Transform>("Torvex.Transform", kModule);
+        b.Base<Component>();
+        detail::AddMembers(b);
+        return b.Done();
+    }();
     return t;
 }
 const corelib::Type* Transform::GetType() const noexcept { return &StaticType(); }
@@ -107,6 +120,8 @@ void RegisterEngineTypes() {
     (void)ScriptComponent::StaticType();
     (void)Transform::StaticType();
     (void)RectTransform::StaticType();
+    static const bool services = (detail::RegisterServiceTypes(), true);
+    (void)services;
     for (auto* type : {&TextAsset::StaticType, &Texture::StaticType, &Texture2D::StaticType, &RenderTexture::StaticType,
                        &Sprite::StaticType, &SpriteAtlas::StaticType, &Material::StaticType, &Shader::StaticType,
                        &Mesh::StaticType, &Font::StaticType, &AudioClip::StaticType, &VideoClip::StaticType,
