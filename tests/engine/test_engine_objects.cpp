@@ -236,5 +236,76 @@ TEST_F(Objects, FindByNameAndPath) {
     EXPECT_TRUE(SceneObject::Find("Panel") == nullptr);
 }
 
+// Names of the live scene objects in enumeration order.
+std::vector<std::string> SceneObjectNames() {
+    std::vector<std::string> out;
+    ObjectTable::ForEach([&](Object& o) {
+        if (dynamic_cast<SceneObject*>(&o)) out.push_back(o.name());
+    });
+    return out;
+}
+
+TEST_F(Objects, EnumerationKeepsCreationOrderAcrossRemovals) {
+    std::vector<Ref<SceneObject>> made;
+    for (int i = 0; i < 200; ++i) made.push_back(SceneObject::Create("o" + std::to_string(i)));
+    const int32_t firstId = made[0]->GetInstanceID();
+    // Remove most of them, from the front, the middle and the back, over several frames, so
+    // the table compacts in between.
+    std::vector<std::string> expect;
+    for (int i = 0; i < 200; ++i) {
+        if (i % 7 == 3 || i == 199) expect.push_back("o" + std::to_string(i));
+        else if (i % 2) DestroyImmediate(made[static_cast<size_t>(i)]);
+        else Destroy(made[static_cast<size_t>(i)]);
+        if (i % 50 == 0) Frame();
+    }
+    Frame();
+    auto late = SceneObject::Create("late");
+    expect.push_back("late");
+    EXPECT_EQ(SceneObjectNames(), expect);
+    EXPECT_EQ(ObjectTable::Count(), 2 * expect.size());  // each with its transform
+
+    // Serials follow creation; the typed enumeration keeps the same order.
+    std::vector<std::string> typed;
+    uint64_t last = 0;
+    for (auto& r : ObjectTable::All<SceneObject>()) {
+        EXPECT_GT(r->creationSerial(), last);
+        last = r->creationSerial();
+        typed.push_back(r->name());
+    }
+    EXPECT_EQ(typed, expect);
+    EXPECT_TRUE(ObjectTable::FindById(late->GetInstanceID()) == late.Get());
+    EXPECT_EQ(ObjectTable::FindById(firstId), nullptr);
+}
+
+TEST_F(Objects, LookupsByNameAndTypeFollowRenamesAndSubclasses) {
+    auto a = SceneObject::Create("a");
+    auto b = SceneObject::Create("b");
+    auto c = SceneObject::Create("a");
+    EXPECT_TRUE(SceneObject::Find("a") == a);  // the first created of that name
+    a->SetName("z");
+    EXPECT_TRUE(SceneObject::Find("a") == c);
+    EXPECT_TRUE(SceneObject::Find("z") == a);
+    b->SetName("a");  // renamed to an older object's name: creation order still decides
+    EXPECT_TRUE(SceneObject::Find("a") == b);
+    DestroyImmediate(b);
+    EXPECT_TRUE(SceneObject::Find("a") == c);
+
+    // Objects of several classes below the asked one come in creation order.
+    auto d1 = c->AddComponent<Derived>();
+    auto base = a->AddComponent<Base>();
+    auto d2 = SceneObject::Create("d")->AddComponent<Derived>();
+    auto all = FindObjectsOfType<Base>();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_TRUE(all[0] == d1);
+    EXPECT_TRUE(all[1] == base);
+    EXPECT_TRUE(all[2] == d2);
+    EXPECT_TRUE(FindObjectOfType<Base>() == d1);
+    c->SetActive(false);
+    EXPECT_TRUE(FindObjectOfType<Base>() == base);
+    EXPECT_EQ(FindObjectsOfType<Base>(true).size(), 3u);
+    EXPECT_EQ(FindObjectsOfType<Derived>().size(), 1u);
+    EXPECT_TRUE(FindObjectOfType<Holder>() == nullptr);
+}
+
 }  // namespace
 }  // namespace torvex::test

@@ -2,9 +2,15 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
 #include <typeinfo>
 
+#include "platform/engine/Component.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/detail/Engine.h"
@@ -13,10 +19,66 @@ namespace torvex {
 
 namespace {
 
-std::vector<std::shared_ptr<Object>>& Table() {
-    static std::vector<std::shared_ptr<Object>> t;
+// Objects in creation order, each beside its serial; a removed object leaves a hole (null) that
+// a later compaction closes, so removal keeps the order.
+struct SerialList {
+    struct Entry {
+        uint64_t serial;
+        Object* obj;
+    };
+    std::vector<Entry> items;
+    size_t holes = 0;
+
+    void Append(Object* o) { items.push_back({o->creationSerial(), o}); }
+    void Insert(Object* o) {
+        auto at = std::lower_bound(items.begin(), items.end(), o->creationSerial(),
+                                   [](const Entry& e, uint64_t s) { return e.serial < s; });
+        items.insert(at, {o->creationSerial(), o});
+    }
+    void Erase(const Object* o, bool mayCompact) {
+        auto at = std::lower_bound(items.begin(), items.end(), o->creationSerial(),
+                                   [](const Entry& e, uint64_t s) { return e.serial < s; });
+        if (at == items.end() || at->obj != o) return;
+        at->obj = nullptr;
+        ++holes;
+        if (mayCompact && holes * 2 > items.size()) Compact();
+    }
+    void Compact() {
+        std::erase_if(items, [](const Entry& e) { return e.obj == nullptr; });
+        holes = 0;
+    }
+    bool Empty() const noexcept { return holes == items.size(); }
+};
+
+struct StringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
+};
+
+struct TableState {
+    std::vector<std::shared_ptr<Object>> slots;  // creation order, null for a hole
+    size_t live = 0;
+    size_t holes = 0;
+    int walking = 0;  // ForEach walks in progress: no compaction meanwhile
+    uint64_t lastSerial = 0;
+    std::unordered_map<int32_t, Object*> byId;
+    std::unordered_map<std::string, SerialList, StringHash, std::equal_to<>> byName;
+    // One list per exact class, and per class asked for, which of those lists hold its objects
+    // (-1 not known yet: the list had no live object to ask).
+    std::unordered_map<std::type_index, uint32_t> classIndex;
+    std::vector<SerialList> byClass;
+    std::unordered_map<std::type_index, std::vector<int8_t>> matches;
+};
+
+TableState& Table() {
+    static TableState t;
     return t;
 }
+
+struct WalkScope {
+    WalkScope() { ++Table().walking; }
+    ~WalkScope() { --Table().walking; }
+};
 
 // Destroyed objects wait here until a safe point: code still running inside one of them (an
 // occasion or a routine that destroyed its own object) must not see it freed.
@@ -65,44 +127,151 @@ std::shared_ptr<Object> detail_CloneObject(const Object& src) {
     return copy;
 }
 
+void Object::SetName(std::string name) {
+    if (name == name_) return;
+    std::string previous = std::exchange(name_, std::move(name));
+    if (named_) ObjectTable::Renamed(*this, previous);
+}
+
+void ObjectTable::CompactSlots() {
+    auto& t = Table();
+    size_t w = 0;
+    for (size_t r = 0; r < t.slots.size(); ++r) {
+        if (!t.slots[r]) continue;
+        if (w != r) t.slots[w] = std::move(t.slots[r]);
+        t.slots[w]->tableIndex_ = static_cast<uint32_t>(w);
+        ++w;
+    }
+    t.slots.resize(w);
+    t.holes = 0;
+}
+
 void ObjectTable::Add(const std::shared_ptr<Object>& obj) {
     if (!obj) throw corelib::ArgumentNullException("obj");
     if (obj->tableIndex_ != UINT32_MAX) return;
     auto& e = detail::Engine();
-    obj->instanceId_ = storageDepth > 0 ? e.nextStoredId++ : e.nextRuntimeId--;
     auto& t = Table();
-    obj->tableIndex_ = static_cast<uint32_t>(t.size());
-    t.push_back(obj);
+    obj->instanceId_ = storageDepth > 0 ? e.nextStoredId++ : e.nextRuntimeId--;
+    obj->serial_ = ++t.lastSerial;
+    if (t.walking == 0 && t.holes > 64 && t.holes * 2 > t.slots.size()) CompactSlots();
+    obj->tableIndex_ = static_cast<uint32_t>(t.slots.size());
+    t.slots.push_back(obj);
+    ++t.live;
+    t.byId[obj->instanceId_] = obj.get();
+    Object& o = *obj;
+    auto [it, fresh] = t.classIndex.try_emplace(std::type_index(typeid(o)), static_cast<uint32_t>(t.byClass.size()));
+    if (fresh) t.byClass.emplace_back();
+    obj->classIndex_ = it->second;
+    t.byClass[it->second].Append(obj.get());
+    obj->named_ = dynamic_cast<const Component*>(obj.get()) == nullptr;
+    if (obj->named_) {
+        auto n = t.byName.find(obj->name_);
+        if (n == t.byName.end()) n = t.byName.emplace(obj->name_, SerialList{}).first;
+        n->second.Append(obj.get());
+    }
 }
 
-size_t ObjectTable::Count() noexcept { return Table().size(); }
+size_t ObjectTable::Count() noexcept { return Table().live; }
 
 void ObjectTable::ForEach(const std::function<void(Object&)>& fn) {
     // Indexes: the table may grow while we walk; new objects are visited too.
-    auto& t = Table();
-    for (size_t i = 0; i < t.size(); ++i) {
-        std::shared_ptr<Object> keep = t[i];
+    WalkScope walk;
+    auto& slots = Table().slots;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        std::shared_ptr<Object> keep = slots[i];
         if (keep && !keep->IsDestroyed()) fn(*keep);
     }
 }
 
+void ObjectTable::ForEachNamed(std::string_view name, const std::function<bool(Object&)>& fn) {
+    auto& t = Table();
+    auto it = t.byName.find(name);
+    if (it == t.byName.end()) return;
+    WalkScope walk;
+    const auto& items = it->second.items;
+    for (size_t i = 0; i < items.size(); ++i) {
+        Object* o = items[i].obj;
+        if (o && !o->IsDestroyed() && !fn(*o)) return;
+    }
+}
+
+void ObjectTable::ForEachOfClass(const std::type_info& want, bool (*is)(const Object&),
+                                 const std::function<bool(Object&)>& fn) {
+    auto& t = Table();
+    std::vector<int8_t>& known = t.matches[std::type_index(want)];
+    known.resize(t.byClass.size(), -1);
+    // The lists of the classes that are a `want`. Indexes throughout: lists only grow during
+    // a walk.
+    std::vector<size_t> lists;
+    for (size_t i = 0; i < t.byClass.size(); ++i) {
+        const SerialList& l = t.byClass[i];
+        if (known[i] < 0) {
+            auto first = std::find_if(l.items.begin(), l.items.end(), [](const SerialList::Entry& e) { return e.obj; });
+            if (first == l.items.end()) continue;
+            known[i] = is(*first->obj) ? 1 : 0;
+        }
+        if (known[i] == 1 && !l.Empty()) lists.push_back(i);
+    }
+    WalkScope walk;
+    // One cursor per list; each step takes the smallest serial (a single list is walked in
+    // order).
+    std::vector<size_t> at(lists.size(), 0);
+    for (;;) {
+        Object* next = nullptr;
+        uint64_t serial = 0;
+        size_t from = 0;
+        for (size_t k = 0; k < lists.size(); ++k) {
+            const auto& items = t.byClass[lists[k]].items;
+            while (at[k] < items.size() && !items[at[k]].obj) ++at[k];
+            if (at[k] < items.size() && (!next || items[at[k]].serial < serial)) {
+                next = items[at[k]].obj;
+                serial = items[at[k]].serial;
+                from = k;
+            }
+        }
+        if (!next) return;
+        ++at[from];
+        if (!next->IsDestroyed() && !fn(*next)) return;
+    }
+}
+
 Object* ObjectTable::FindById(int32_t instanceId) noexcept {
-    for (auto& o : Table())
-        if (o && o->instanceId_ == instanceId && !o->IsDestroyed()) return o.get();
-    return nullptr;
+    auto& t = Table();
+    auto it = t.byId.find(instanceId);
+    if (it == t.byId.end() || it->second->IsDestroyed()) return nullptr;
+    return it->second;
+}
+
+void ObjectTable::Renamed(Object& obj, const std::string& previous) {
+    auto& t = Table();
+    if (obj.tableIndex_ == UINT32_MAX) return;
+    if (auto it = t.byName.find(previous); it != t.byName.end()) {
+        it->second.Erase(&obj, t.walking == 0);
+        if (it->second.Empty()) t.byName.erase(it);
+    }
+    auto n = t.byName.find(obj.name_);
+    if (n == t.byName.end()) n = t.byName.emplace(obj.name_, SerialList{}).first;
+    n->second.Insert(&obj);
 }
 
 void ObjectTable::Remove(Object* obj) {
     auto& t = Table();
     uint32_t i = obj->tableIndex_;
-    if (i == UINT32_MAX || i >= t.size() || t[i].get() != obj) return;
-    std::shared_ptr<Object> keep = std::move(t[i]);
-    if (i + 1 != t.size()) {
-        t[i] = std::move(t.back());
-        t[i]->tableIndex_ = i;
-    }
-    t.pop_back();
+    if (i == UINT32_MAX || i >= t.slots.size() || t.slots[i].get() != obj) return;
+    std::shared_ptr<Object> keep = std::move(t.slots[i]);
+    ++t.holes;
+    --t.live;
     obj->tableIndex_ = UINT32_MAX;
+    const bool mayCompact = t.walking == 0;
+    if (auto it = t.byId.find(obj->instanceId_); it != t.byId.end() && it->second == obj) t.byId.erase(it);
+    if (obj->classIndex_ < t.byClass.size()) t.byClass[obj->classIndex_].Erase(obj, mayCompact);
+    if (obj->named_) {
+        if (auto it = t.byName.find(obj->name_); it != t.byName.end()) {
+            it->second.Erase(obj, mayCompact);
+            if (it->second.Empty() && mayCompact) t.byName.erase(it);
+        }
+        obj->named_ = false;
+    }
     Graveyard().push_back(std::move(keep));
 }
 
@@ -112,13 +281,16 @@ void ObjectTable::ReleaseDestroyed() {
         std::vector<std::shared_ptr<Object>> batch;
         batch.swap(Graveyard());
     }
+    auto& t = Table();
+    if (t.walking == 0 && t.holes * 2 > t.slots.size()) CompactSlots();
 }
 
 void ObjectTable::DestroyAll() {
     // Scene objects first (they take their components), then whatever is left.
     for (int pass = 0; pass < 2; ++pass) {
         std::vector<Ref<Object>> all;
-        for (auto& o : Table()) all.emplace_back(o);
+        for (auto& o : Table().slots)
+            if (o) all.emplace_back(o);
         for (auto& r : all) {
             Object* o = r.Get();
             if (!o) continue;
@@ -126,7 +298,14 @@ void ObjectTable::DestroyAll() {
             DestroyImmediate(o);
         }
     }
-    Table().clear();
+    auto& t = Table();
+    t.slots.clear();
+    t.live = t.holes = 0;
+    t.byId.clear();
+    t.byName.clear();
+    t.classIndex.clear();
+    t.byClass.clear();
+    t.matches.clear();
     ReleaseDestroyed();
 }
 

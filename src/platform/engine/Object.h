@@ -6,7 +6,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/corelib/Exceptions.h"
@@ -47,10 +49,13 @@ public:
     Object& operator=(const Object&) = delete;
 
     virtual const std::string& name() const { return name_; }
-    virtual void SetName(std::string name) { name_ = std::move(name); }
+    virtual void SetName(std::string name);
 
     // Positive for objects loaded from storage, negative for objects made at run time.
     int32_t GetInstanceID() const noexcept { return instanceId_; }
+    // Order of creation: larger for objects the table took later (0 before that); unique for
+    // the life of the process, so it breaks ties between objects.
+    uint64_t creationSerial() const noexcept { return serial_; }
     HideFlags hideFlags() const noexcept { return hideFlags_; }
     void SetHideFlags(HideFlags f) noexcept { hideFlags_ = f; }
 
@@ -93,7 +98,10 @@ private:
     HideFlags hideFlags_ = HideFlags::None;
     bool destroyed_ = false;
     bool destroyPending_ = false;
+    bool named_ = false;  // in the name index (every object but components, which take their object's name)
     uint32_t tableIndex_ = UINT32_MAX;
+    uint32_t classIndex_ = UINT32_MAX;
+    uint64_t serial_ = 0;
 };
 
 // Weak handle to an engine object. Equals nullptr once the object is destroyed; -> and * on a
@@ -185,22 +193,41 @@ bool Alive(const std::shared_ptr<T>& p) noexcept {
 }
 inline bool Alive(const corelib::Object* o) noexcept { return o && o->IsAlive(); }
 
-// Every live engine object, owned here.
+// Every live engine object, owned here. Enumeration is in creation order; lookups by name, by
+// class and by instance id go through indexes.
 class ObjectTable {
 public:
-    // Takes ownership and gives the object its instance id.
+    // Takes ownership and gives the object its instance id and creation serial.
     static void Add(const std::shared_ptr<Object>& obj);
     static size_t Count() noexcept;
-    // Snapshot of the live objects (not destroyed) of class T, in table order.
+    // Snapshot of the live objects (not destroyed) of class T, in creation order.
     template <typename T>
     static std::vector<Ref<T>> All() {
         std::vector<Ref<T>> out;
-        ForEach([&](Object& o) {
-            if (auto* t = dynamic_cast<T*>(&o)) out.emplace_back(t);
+        ForEachOf<T>([&](T& t) {
+            out.emplace_back(&t);
+            return true;
         });
         return out;
     }
+    // Every live object in creation order; objects added during the walk are visited too.
     static void ForEach(const std::function<void(Object&)>& fn);
+    // The live objects of class T (subclasses count) in creation order, through the class
+    // index; `fn` returns false to stop. `fn` must not add or destroy objects.
+    template <typename T, typename F>
+    static void ForEachOf(F&& fn) {
+        if constexpr (std::is_same_v<T, Object>) {
+            ForEach([&](Object& o) { (void)fn(o); });
+        } else {
+            ForEachOfClass(
+                typeid(T), [](const Object& o) { return dynamic_cast<const T*>(&o) != nullptr; },
+                [&](Object& o) { return fn(dynamic_cast<T&>(o)); });
+        }
+    }
+    // The live objects whose own name is `name` (components are not in this index: they take
+    // their scene object's name), in creation order; `fn` returns false to stop. `fn` must not
+    // add, rename or destroy objects.
+    static void ForEachNamed(std::string_view name, const std::function<bool(Object&)>& fn);
     static Object* FindById(int32_t instanceId) noexcept;
     // Destroys everything still in the table (engine shutdown).
     static void DestroyAll();
@@ -208,9 +235,14 @@ public:
     static void ReleaseDestroyed();
 
 private:
+    friend class Object;
     friend void DestroyImmediate(Object* obj);
     friend struct Lifecycle;
     static void Remove(Object* obj);
+    static void Renamed(Object& obj, const std::string& previous);
+    static void CompactSlots();
+    static void ForEachOfClass(const std::type_info& want, bool (*is)(const Object&),
+                               const std::function<bool(Object&)>& fn);
 };
 
 // While one exists on this thread, new objects count as loaded from storage (positive ids).

@@ -38,9 +38,9 @@ bool Scene::isLoaded() const noexcept { return S().loaded.count(handle) > 0; }
 
 std::vector<Ref<SceneObject>> Scene::GetRootObjects() const {
     std::vector<Ref<SceneObject>> out;
-    ObjectTable::ForEach([&](Object& o) {
-        auto* so = dynamic_cast<SceneObject*>(&o);
-        if (so && !so->ParentObject() && so->sceneHandle() == handle) out.emplace_back(so);
+    ObjectTable::ForEachOf<SceneObject>([&](SceneObject& so) {
+        if (!so.ParentObject() && so.sceneHandle() == handle) out.emplace_back(&so);
+        return true;
     });
     return out;
 }

@@ -144,21 +144,22 @@ Ref<SceneObject> SceneObject::Find(std::string_view nameOrPath) {
     Ref<SceneObject> found;
     size_t slash = nameOrPath.find('/');
     if (slash == std::string_view::npos) {
-        ObjectTable::ForEach([&](Object& o) {
-            if (found) return;
+        ObjectTable::ForEachNamed(nameOrPath, [&](Object& o) {
             auto* so = dynamic_cast<SceneObject*>(&o);
-            if (so && so->activeInHierarchy_ && so->name() == nameOrPath) found = Ref<SceneObject>(so);
+            if (!so || !so->activeInHierarchy_) return true;
+            found = Ref<SceneObject>(so);
+            return false;
         });
         return found;
     }
     std::string_view first = nameOrPath.substr(0, slash);
     std::string_view rest = nameOrPath.substr(slash + 1);
-    ObjectTable::ForEach([&](Object& o) {
-        if (found) return;
+    ObjectTable::ForEachNamed(first, [&](Object& o) {
         auto* so = dynamic_cast<SceneObject*>(&o);
-        if (!so || !so->activeInHierarchy_ || so->ParentObject() || so->name() != first) return;
+        if (!so || !so->activeInHierarchy_ || so->ParentObject()) return true;
         if (Transform* t = so->transform_->Find(rest))
             if (t->sceneObject()->activeInHierarchy_) found = Ref<SceneObject>(t->sceneObject());
+        return !found;
     });
     return found;
 }

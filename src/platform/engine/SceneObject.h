@@ -247,19 +247,19 @@ bool FindFilter(const Object& o, bool includeInactive);
 template <typename T>
 std::vector<Ref<T>> FindObjectsOfType(bool includeInactive) {
     std::vector<Ref<T>> out;
-    ObjectTable::ForEach([&](Object& o) {
-        auto* t = dynamic_cast<T*>(&o);
-        if (t && detail::FindFilter(o, includeInactive)) out.emplace_back(t);
+    ObjectTable::ForEachOf<T>([&](T& t) {
+        if (detail::FindFilter(t, includeInactive)) out.emplace_back(&t);
+        return true;
     });
     return out;
 }
 template <typename T>
 Ref<T> FindObjectOfType(bool includeInactive) {
     Ref<T> found;
-    ObjectTable::ForEach([&](Object& o) {
-        if (found) return;
-        auto* t = dynamic_cast<T*>(&o);
-        if (t && detail::FindFilter(o, includeInactive)) found = Ref<T>(t);
+    ObjectTable::ForEachOf<T>([&](T& t) {
+        if (!detail::FindFilter(t, includeInactive)) return true;
+        found = Ref<T>(&t);
+        return false;
     });
     return found;
 }

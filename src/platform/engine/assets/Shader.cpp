@@ -13,9 +13,9 @@ Shader::Shader(std::string name, ShaderBlend blend, int renderQueue) : Object(st
 
 Ref<Shader> Shader::Find(std::string_view name) {
     Ref<Shader> found;
-    ObjectTable::ForEach([&](Object& o) {
-        if (found || o.name() != name) return;
+    ObjectTable::ForEachNamed(name, [&](Object& o) {
         if (auto* s = dynamic_cast<Shader*>(&o)) found = Ref<Shader>(s);
+        return !found;
     });
     return found;
 }
