@@ -8,6 +8,8 @@ const std::vector<cli::Option<Options>>& OptionRows() {
          [](Options& o, cli::Args& a) { o.frames = a.Integer(1, 1'000'000'000'000); }},
         {"--fps", "F", "frames per second of the fixed step, 1 to 1000 (default 60)",
          [](Options& o, cli::Args& a) { o.fps = a.Number(1, 1000); }},
+        {"--realtime", "", "pace the frames to the wall clock and use it (default: real time advances by each step)",
+         [](Options& o, cli::Args&) { o.realtime = true; }},
         {"--persistent", "DIR", "write under DIR only: persistent data and logs in DIR, the cache in DIR/cache",
          [](Options& o, cli::Args& a) { o.persistent = a.Text(); }},
         {"--cache", "DIR", "the temporary cache folder alone", [](Options& o, cli::Args& a) { o.cache = a.Text(); }},

@@ -13,6 +13,7 @@ namespace vask::player {
 struct Options {
     long long frames = -1;  // no limit
     double fps = 60.0;
+    bool realtime = false;  // frames paced to the wall clock instead of the deterministic clock
     std::string persistent;  // empty: the default folder
     std::string cache;       // empty: <persistent>/cache with --persistent, else the default folder
     torvex::LogType logLevel = torvex::LogType::Log;

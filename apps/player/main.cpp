@@ -3,6 +3,10 @@
 // bundles/ as the packaged files, and runs fixed-step frames as fast as it can until the
 // scripts quit or N frames have run. `vask-player --help` lists the options (PlayerOptions.cpp).
 //
+// By default the run is deterministic: real time advances by exactly each frame's step of 1/F
+// (see FrameClock), so two runs of the same game give the same log; --realtime paces the frames
+// to the wall clock and uses it.
+//
 // Exit code: the code the scripts give to Player.Quit; 0 after N frames; 1 when the start-up
 // (the entry script) fails; 2 for a wrong command line; 128 + the signal after SIGINT/SIGTERM.
 
@@ -24,6 +28,7 @@
 #include "lua_host/LuaManager.h"
 #include "platform/device/AndroidTool.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/FrameClock.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/SceneManager.h"
@@ -57,6 +62,7 @@ int main(int argc, char** argv) {
     }
     try {
         vask::player::InstallQuitSignals();
+        torvex::FramePacer pacer(options.fps, options.realtime);  // before the player: its clock
         torvex::Player player;
         torvex::EngineLog::SetEcho(true);
         torvex::EngineLog::SetEchoLevel(options.logLevel);
@@ -81,10 +87,9 @@ int main(int argc, char** argv) {
         player.SetStartScene("Start");
         player.Boot();
 
-        const float step = static_cast<float>(1.0 / options.fps);
         int code = 0;
         for (long long frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
-            player.Frame(step);
+            pacer.Frame(player);
             if (const int sig = vask::player::QuitSignal()) {
                 code = 128 + sig;
                 break;

@@ -227,3 +227,32 @@ TEST(ThreadPool, SleepRejectsNegativeTime) {
     EXPECT_THROW(SleepMilliseconds(-1), ArgumentOutOfRangeException);
     EXPECT_NO_THROW(SleepMilliseconds(0));
 }
+
+TEST(ThreadPool, WaitIdleCoversRunningTasksAndIsBounded) {
+    ThreadPool pool(2);
+    EXPECT_TRUE(pool.WaitIdle(0));
+    std::atomic<bool> release{false};
+    std::atomic<int> done{0};
+    // A task that is taken but not finished keeps the pool busy, also with an empty queue.
+    pool.Post([&] {
+        while (!release.load()) std::this_thread::yield();
+        ++done;
+    });
+    while (pool.PendingCount() != 0) std::this_thread::yield();
+    EXPECT_FALSE(pool.WaitIdle(20));
+    release = true;
+    pool.Post([&] { ++done; });
+    EXPECT_TRUE(pool.WaitIdle(10'000));
+    EXPECT_EQ(done.load(), 2);
+    bool threw = false;
+    pool.Submit([&] {
+            try {
+                pool.WaitIdle(0);
+            } catch (const InvalidOperationException&) {
+                threw = true;
+            }
+            return 0;
+        })
+        .get();
+    EXPECT_TRUE(threw);
+}

@@ -108,12 +108,16 @@ void ThreadPool::WorkerLoop() {
             if (queue_.empty()) break;  // stopping and drained
             task = std::move(queue_.front());
             queue_.pop_front();
+            // Under the lock: WaitIdle never sees an empty queue while a taken task is uncounted.
+            busy_.fetch_add(1, std::memory_order_relaxed);
         }
         try {
             task();
         } catch (...) {
             ReportUnhandled(std::current_exception());
         }
+        task = nullptr;  // its captures go before the task counts as done
+        busy_.fetch_sub(1, std::memory_order_release);
     }
     tCurrentPool = nullptr;
 }
@@ -137,6 +141,19 @@ bool ThreadPool::IsPoolThread() const noexcept { return tCurrentPool == this; }
 std::size_t ThreadPool::PendingCount() const {
     std::lock_guard lock(mutex_);
     return queue_.size();
+}
+
+bool ThreadPool::WaitIdle(int maxMilliseconds) const {
+    if (IsPoolThread()) throw InvalidOperationException("A pool thread cannot wait for its own pool to be idle.");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMilliseconds);
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (queue_.empty() && busy_.load(std::memory_order_acquire) == 0) return true;
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::yield();
+    }
 }
 
 bool ThreadPool::IsShuttingDown() const noexcept {

@@ -68,6 +68,10 @@ public:
     std::size_t ThreadCount() const noexcept { return threadCount_; }
     // Tasks queued and not yet started.
     std::size_t PendingCount() const;
+    // Waits until no task is queued or running, for at most `maxMilliseconds` of the machine's
+    // own steady time (never the installed corelib clock, which may stand still meanwhile).
+    // True when the pool became idle. Not from a pool thread (InvalidOperationException).
+    bool WaitIdle(int maxMilliseconds) const;
     bool IsShuttingDown() const noexcept;
 
     // Test hook: while set, Post() and Submit() refuse every task.
@@ -89,6 +93,7 @@ private:
     std::deque<std::function<void()>> queue_;
     bool stopping_ = false;
     std::atomic<bool> refuse_{false};
+    std::atomic<std::size_t> busy_{0};  // tasks taken and not yet finished
     std::vector<std::thread> workers_;
     std::mutex joinMutex_;  // serialises concurrent Shutdown() calls
 };
