@@ -95,6 +95,15 @@ TEST_F(PlayerTest, SignalRunsTheQuitSlotSavesPreferencesAndExitsWithTheSignal) {
     EXPECT_THAT(HomeEntries(), IsEmpty());
 }
 
+TEST_F(PlayerTest, FrameLimitEndsTheRunInOrderWithZero) {
+    const fs::path game = PackGame("idle");
+    const fs::path dir = root() / "state";
+    auto r = Run({VASK_PLAYER, "--frames", "3", "--persistent", dir.string(), game.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("idle: OnQuit slot"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "preferences.dat"));
+}
+
 TEST_F(PlayerTest, SecondSignalEndsAQuitThatHangs) {
     const fs::path game = PackGame("stuck");
     auto r = Run({VASK_PLAYER, "--persistent", (root() / "state").string(), game.string()},

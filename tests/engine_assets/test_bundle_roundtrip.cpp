@@ -198,6 +198,14 @@ TEST_F(BundleTest, TruncatedAndCorruptedFilesAreRefusedWithAClearError) {
     }
     EXPECT_FALSE(AssetBundle::LoadFromFile((dir / "absent.torvex3d").string()));
     EXPECT_NE(AssetBundle::lastError().find("Could not find file"), std::string::npos);
+    // A folder where the file should be is refused in our words (the stream library would throw).
+    std::filesystem::create_directory(dir / "folder.torvex3d");
+    EXPECT_FALSE(AssetBundle::LoadFromFile((dir / "folder.torvex3d").string()));
+    EXPECT_NE(AssetBundle::lastError().find("is a folder, not a file"), std::string::npos) << AssetBundle::lastError();
+    auto req = AssetBundle::LoadFromFileAsync((dir / "folder.torvex3d").string());
+    FramesUntil(*req);
+    EXPECT_FALSE(req->assetBundle());
+    EXPECT_NE(req->error().find("is a folder, not a file"), std::string::npos) << req->error();
     EXPECT_TRUE(AssetBundle::GetAllLoadedAssetBundles().empty());
 }
 
