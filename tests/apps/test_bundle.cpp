@@ -104,8 +104,7 @@ TEST_F(BundleToolTest, ErrorsNameTheFile) {
     auto r = Run({VASK_BUNDLE, folder.string(), (root() / "b.torvex3d").string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(r.err, HasSubstr("'" + (folder / "broken.png").string() + "'"));
-    EXPECT_FALSE(fs::exists(root() / "b.torvex3d"));
-    EXPECT_FALSE(fs::exists(root() / "b.torvex3d.tmp"));
+    for (const auto& e : fs::directory_iterator(root())) EXPECT_THAT(e.path().filename().string(), Not(HasSubstr("b.torvex3d")));
 
     fs::remove(folder / "broken.png");
     std::ofstream(folder / "same.txt") << "1";

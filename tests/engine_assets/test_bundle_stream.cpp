@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/corelib/Exceptions.h"
 #include "platform/engine/assets/AssetCodec.h"
 #include "platform/engine/assets/BundleBuilder.h"
@@ -15,6 +17,14 @@ using namespace assets_test;
 namespace {
 
 namespace fs = std::filesystem;
+
+// Names of the files in `dir`.
+std::vector<std::string> Files(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 BundleEntry Text(std::string name, std::string_view text) {
     return AssetCodec::Text(std::move(name), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
@@ -45,7 +55,7 @@ TEST(BundleStreamWriter, WritesTheBytesOfTheInMemoryWriter) {
         EXPECT_EQ(ReadAll(out), expected);
         EXPECT_EQ(size, expected.size());
         EXPECT_EQ(lastCopied, big.size());
-        EXPECT_FALSE(fs::exists(dir / "out.torvex3d.tmp"));
+        EXPECT_EQ(Files(dir.path()), (std::vector<std::string>{"big.bytes", "empty.txt", "out.torvex3d"}));
     }
 }
 
@@ -66,7 +76,7 @@ TEST(BundleStreamWriter, StoppedBuildLeavesNoFileAndKeepsTheOldOne) {
         EXPECT_THROW(w.Add(Text("", "y")), corelib::ArgumentException);
     }
     EXPECT_EQ(ReadAll(out), (std::vector<std::uint8_t>{1, 2, 3}));
-    EXPECT_FALSE(fs::exists(dir / "out.torvex3d.tmp"));
+    EXPECT_EQ(Files(dir.path()), std::vector<std::string>{"out.torvex3d"});
 }
 
 }  // namespace

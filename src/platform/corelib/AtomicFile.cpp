@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -70,39 +71,56 @@ void SyncFolder(const std::string& folder) {
 }  // namespace
 
 void AtomicFile::Replace(const std::string& path, std::span<const std::uint8_t> bytes, Folder make) {
-    const std::string folder = fs::path(path).parent_path().string();
-    if (!folder.empty() && make == Folder::Create) {
+    Stream out(path, make);
+    out.Write(bytes);
+    out.Commit();
+}
+
+AtomicFile::Stream::Stream(const std::string& path, Folder make) : path_(path) {
+    folder_ = fs::path(path).parent_path().string();
+    if (!folder_.empty() && make == Folder::Create) {
         std::error_code ec;
-        if (!fs::is_directory(folder, ec)) {
-            fs::create_directories(folder, ec);
-            if (ec) Fail("Could not create the folder", folder, ec.value());
+        if (!fs::is_directory(folder_, ec)) {
+            fs::create_directories(folder_, ec);
+            if (ec) Fail("Could not create the folder", folder_, ec.value());
         }
     }
-    SweepOnce(folder);
-    const std::string temp = TempName(path);
-    struct RemoveTemp {
-        const std::string& name;
-        bool keep = false;
-        ~RemoveTemp() {
-            if (!keep) ::unlink(name.c_str());
-        }
-    } guard{temp};
-    FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd.get() < 0) Fail("Could not create the file", temp, errno);
+    SweepOnce(folder_);
+    temp_ = TempName(path);
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0) Fail("Could not create the file", temp_, errno);
+}
+
+AtomicFile::Stream::~Stream() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_) ::unlink(temp_.c_str());
+}
+
+void AtomicFile::Stream::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    if (fd_ < 0) Fail("Could not write the file", temp_, EBADF);
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            Fail("Could not write the file", temp, errno);
+            Fail("Could not write the file", temp_, errno);
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd.get()) != 0) Fail("Could not flush the file", temp, errno);
-    if (fd.Close() != 0) Fail("Could not close the file", temp, errno);
-    if (::rename(temp.c_str(), path.c_str()) != 0) Fail("Could not replace the file", path, errno);
-    guard.keep = true;
-    SyncFolder(folder);
+    size_ = std::max<std::uint64_t>(size_, offset + bytes.size());
+}
+
+void AtomicFile::Stream::Write(std::span<const std::uint8_t> bytes) { WriteAt(size_, bytes); }
+
+void AtomicFile::Stream::Commit() {
+    if (fd_ < 0) Fail("Could not write the file", temp_, EBADF);
+    if (::fsync(fd_) != 0) Fail("Could not flush the file", temp_, errno);
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    if (rc != 0) Fail("Could not close the file", temp_, errno);
+    if (::rename(temp_.c_str(), path_.c_str()) != 0) Fail("Could not replace the file", path_, errno);
+    committed_ = true;
+    SyncFolder(folder_);
 }
 
 void AtomicFile::Replace(const std::string& path, std::string_view bytes, Folder make) {

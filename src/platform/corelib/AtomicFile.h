@@ -24,6 +24,29 @@ public:
     static void Replace(const std::string& path, std::span<const std::uint8_t> bytes, Folder folder = Folder::Create);
     static void Replace(const std::string& path, std::string_view bytes, Folder folder = Folder::Create);
 
+    // The same replacement written in pieces: the temporary file is made by the constructor,
+    // Commit() flushes it and renames it over the target; without Commit it is removed and the
+    // target stays. Throws IOException as Replace does.
+    class Stream {
+    public:
+        explicit Stream(const std::string& path, Folder folder = Folder::Create);
+        ~Stream();
+        Stream(const Stream&) = delete;
+        Stream& operator=(const Stream&) = delete;
+
+        void Write(std::span<const std::uint8_t> bytes);
+        // Overwrites bytes written before, from `offset` on.
+        void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+        std::uint64_t size() const noexcept { return size_; }
+        void Commit();
+
+    private:
+        std::string path_, folder_, temp_;
+        int fd_ = -1;
+        std::uint64_t size_ = 0;
+        bool committed_ = false;
+    };
+
     // Removes the temporary files in `folder` whose writing process is no longer running;
     // returns how many went. Replace() calls it once per folder and process.
     static int RemoveStaleTemps(const std::string& folder);

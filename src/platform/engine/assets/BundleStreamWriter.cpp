@@ -1,9 +1,9 @@
 #include "platform/engine/assets/BundleStreamWriter.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
+#include <cstdio>
+#include <memory>
 #include <limits>
 #include <system_error>
 #include <vector>
@@ -25,39 +25,23 @@ constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
 
 std::string Reason() { return std::generic_category().message(errno); }
 
+[[noreturn]] void Fail(const std::string& what) { throw corelib::IOException(what); }
+
 }  // namespace
 
-BundleStreamWriter::BundleStreamWriter(fs::path path, std::string_view bundleName, std::uint32_t entryCount)
-    : path_(std::move(path)), file_(nullptr, &std::fclose), announced_(entryCount), hash_(kFnvOffset) {
-    tmp_ = path_;
-    tmp_ += ".tmp";
-    file_.reset(std::fopen(tmp_.c_str(), "wb"));
-    if (!file_) throw corelib::IOException("Could not create '" + tmp_.string() + "': " + Reason() + ".");
+BundleStreamWriter::BundleStreamWriter(const fs::path& path, std::string_view bundleName, std::uint32_t entryCount)
+    : out_(path.string(), corelib::AtomicFile::Folder::MustExist), announced_(entryCount), hash_(kFnvOffset) {
     // Header and identity are written last, once the table is known.
     const std::array<std::uint8_t, BundleFile::kHeaderSize + 8> room{};
-    Write(room);
+    out_.Write(room);
     ByteWriter w;
     w.String(bundleName);
     w.U32(entryCount);
     Table(w.Data());
 }
 
-BundleStreamWriter::~BundleStreamWriter() {
-    if (finished_) return;
-    file_.reset();
-    std::error_code ec;
-    fs::remove(tmp_, ec);
-}
-
-void BundleStreamWriter::Fail(const std::string& what) const { throw corelib::IOException(what); }
-
-void BundleStreamWriter::Write(std::span<const std::uint8_t> bytes) {
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size())
-        Fail("Could not write '" + tmp_.string() + "': " + Reason() + ".");
-}
-
 void BundleStreamWriter::Table(std::span<const std::uint8_t> bytes) {
-    Write(bytes);
+    out_.Write(bytes);
     for (std::uint8_t c : bytes) {
         hash_ ^= c;
         hash_ *= kFnvPrime;
@@ -131,19 +115,11 @@ std::uint64_t BundleStreamWriter::Finish(const std::optional<BundleTrailer>& tra
         ByteWriter t;
         t.I32(trailer->version);
         t.I32(trailer->checksum ? *trailer->checksum : static_cast<std::int32_t>(fileCrc));
-        Write(t.Data());
+        out_.Write(t.Data());
     }
-    const std::uint64_t size = static_cast<std::uint64_t>(std::ftell(file_.get()));
-    if (std::fseek(file_.get(), 0, SEEK_SET) != 0) Fail("Could not write '" + tmp_.string() + "': " + Reason() + ".");
-    Write(head.Data());
-    if (std::fflush(file_.get()) != 0 || fsync(fileno(file_.get())) != 0)
-        Fail("Could not write '" + tmp_.string() + "': " + Reason() + ".");
-    if (std::fclose(file_.release()) != 0) Fail("Could not write '" + tmp_.string() + "': " + Reason() + ".");
-    std::error_code ec;
-    fs::rename(tmp_, path_, ec);
-    if (ec) Fail("Could not move the bundle into '" + path_.string() + "': " + ec.message() + ".");
-    finished_ = true;
-    return size;
+    out_.WriteAt(0, head.Data());
+    out_.Commit();
+    return out_.size();
 }
 
 }  // namespace torvex

@@ -1,18 +1,18 @@
 #pragma once
 // Writes a bundle file entry by entry, so that only one entry (or none, for a payload copied
 // from a file in pieces) is held at a time. The bytes are those BundleFile::Write and
-// BundleBuilder::Build give for the same entries. The file is written beside its path
-// (path + ".tmp") and renamed into place by Finish; without Finish it is removed.
+// BundleBuilder::Build give for the same entries. The file is replaced through
+// corelib::AtomicFile: written beside its path, renamed into place by Finish; without Finish
+// the target stays as it was.
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/corelib/AtomicFile.h"
 #include "platform/engine/assets/BundleBuilder.h"
 #include "platform/engine/assets/BundleFile.h"
 
@@ -22,8 +22,7 @@ class BundleStreamWriter {
 public:
     // A bundle named `bundleName` that will hold `entryCount` entries. Throws
     // corelib::IOException when the temporary file cannot be made.
-    BundleStreamWriter(std::filesystem::path path, std::string_view bundleName, std::uint32_t entryCount);
-    ~BundleStreamWriter();
+    BundleStreamWriter(const std::filesystem::path& path, std::string_view bundleName, std::uint32_t entryCount);
     BundleStreamWriter(const BundleStreamWriter&) = delete;
     BundleStreamWriter& operator=(const BundleStreamWriter&) = delete;
 
@@ -40,16 +39,12 @@ private:
     void BeginEntry(std::string_view name, AssetKind kind, std::uint64_t payloadSize);
     // Appends table bytes: written, hashed and summed.
     void Table(std::span<const std::uint8_t> bytes);
-    void Write(std::span<const std::uint8_t> bytes);
-    [[noreturn]] void Fail(const std::string& what) const;
 
-    std::filesystem::path path_, tmp_;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_;
+    corelib::AtomicFile::Stream out_;
     std::uint32_t announced_ = 0, added_ = 0;
     std::uint64_t tableLength_ = 0;
     std::uint64_t hash_ = 0;
     std::uint32_t tableCrc_ = 0;
-    bool finished_ = false;
 };
 
 }  // namespace torvex
