@@ -87,3 +87,34 @@ TEST(AtomicFile, OnlyTheTemporariesOfEndedWritersAreStale) {
 }
 
 }  // namespace
+
+namespace {
+
+std::span<const std::uint8_t> Span(std::string_view s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+TEST(AtomicFileStream, PiecesAndOverwritesLandOnlyAtCommit) {
+    const fs::path dir = Fresh("stream");
+    const fs::path f = dir / "file.dat";
+    Touch(f);
+    {
+        AtomicFile::Stream out(f.string());
+        out.Write(Span("....tail"));
+        out.WriteAt(0, Span("head"));
+        EXPECT_EQ(out.size(), 8u);
+        EXPECT_EQ(Read(f), "x");
+        out.Commit();
+    }
+    EXPECT_EQ(Read(f), "headtail");
+    {
+        AtomicFile::Stream abandoned(f.string());
+        abandoned.Write(Span("lost"));
+    }
+    EXPECT_EQ(Read(f), "headtail");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    EXPECT_THROW(AtomicFile::Stream((dir / "none" / "f").string(), AtomicFile::Folder::MustExist), corelib::IOException);
+    fs::remove_all(dir);
+}
+
+}  // namespace
