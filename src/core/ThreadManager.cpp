@@ -112,6 +112,7 @@ corelib::Value ThreadManager::RunOnMainThread(TaskCall d, Args args) {
                 "RunOnMainThread: no main thread is known yet, the call cannot be waited for.");
         const int64_t deadline = corelib::Clock::Current().SteadyTicks() + TASK_WAIT_TICKS;
         TaskPtr task = AddTask(std::move(d), std::move(args));
+        corelib::ThreadPool::BlockedScope waiting;  // the frame need not wait for this pool thread
         while (!task->hasRun()) {
             if (corelib::Clock::Current().SteadyTicks() >= deadline) {
                 if (task->Abandon()) {

@@ -145,6 +145,7 @@ int RunMOffMain(lua_State* L, int nargs) {
             },
             {});
         std::unique_lock lock(call->lock);
+        corelib::ThreadPool::BlockedScope waiting;  // the frame need not wait for this pool thread
         while (!call->done) {
             if (gStopping.load(std::memory_order_acquire) && task->Abandon()) {
                 stopped = true;

@@ -255,4 +255,18 @@ TEST(ThreadPool, WaitIdleCoversRunningTasksAndIsBounded) {
         })
         .get();
     EXPECT_TRUE(threw);
+
+    // A task waiting for this thread inside a BlockedScope does not hold WaitIdle up (it would
+    // wait out the bound, and fail, otherwise).
+    std::atomic<bool> answered{false};
+    std::atomic<bool> waiting{false};
+    pool.Post([&] {
+        ThreadPool::BlockedScope blocked;
+        waiting = true;
+        while (!answered.load()) std::this_thread::yield();
+    });
+    while (!waiting.load()) std::this_thread::yield();
+    EXPECT_TRUE(pool.WaitIdle(60'000));
+    answered = true;
+    EXPECT_TRUE(pool.WaitIdle(60'000));
 }

@@ -149,11 +149,21 @@ bool ThreadPool::WaitIdle(int maxMilliseconds) const {
     for (;;) {
         {
             std::lock_guard lock(mutex_);
-            if (queue_.empty() && busy_.load(std::memory_order_acquire) == 0) return true;
+            if (queue_.empty() &&
+                busy_.load(std::memory_order_acquire) == blocked_.load(std::memory_order_acquire))
+                return true;
         }
         if (std::chrono::steady_clock::now() >= until) return false;
         std::this_thread::yield();
     }
+}
+
+ThreadPool::BlockedScope::BlockedScope() noexcept : pool_(tCurrentPool) {
+    if (pool_) pool_->blocked_.fetch_add(1, std::memory_order_release);
+}
+
+ThreadPool::BlockedScope::~BlockedScope() {
+    if (pool_) pool_->blocked_.fetch_sub(1, std::memory_order_release);
 }
 
 bool ThreadPool::IsShuttingDown() const noexcept {

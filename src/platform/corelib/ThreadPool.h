@@ -68,10 +68,24 @@ public:
     std::size_t ThreadCount() const noexcept { return threadCount_; }
     // Tasks queued and not yet started.
     std::size_t PendingCount() const;
-    // Waits until no task is queued or running, for at most `maxMilliseconds` of the machine's
-    // own steady time (never the installed corelib clock, which may stand still meanwhile).
-    // True when the pool became idle. Not from a pool thread (InvalidOperationException).
+    // Waits until no task is queued or running (a task inside a BlockedScope counts as not
+    // running), for at most `maxMilliseconds` of the machine's own steady time (never the
+    // installed corelib clock, which may stand still meanwhile). True when the pool became
+    // idle. Not from a pool thread (InvalidOperationException).
     bool WaitIdle(int maxMilliseconds) const;
+
+    // Marks the calling pool thread, for the scope's life, as waiting for another thread (the
+    // main thread): WaitIdle does not wait for it. Does nothing on other threads.
+    class BlockedScope {
+    public:
+        BlockedScope() noexcept;
+        ~BlockedScope();
+        BlockedScope(const BlockedScope&) = delete;
+        BlockedScope& operator=(const BlockedScope&) = delete;
+
+    private:
+        const ThreadPool* pool_;
+    };
     bool IsShuttingDown() const noexcept;
 
     // Test hook: while set, Post() and Submit() refuse every task.
@@ -93,7 +107,8 @@ private:
     std::deque<std::function<void()>> queue_;
     bool stopping_ = false;
     std::atomic<bool> refuse_{false};
-    std::atomic<std::size_t> busy_{0};  // tasks taken and not yet finished
+    std::atomic<std::size_t> busy_{0};             // tasks taken and not yet finished
+    mutable std::atomic<std::size_t> blocked_{0};  // of those, inside a BlockedScope
     std::vector<std::thread> workers_;
     std::mutex joinMutex_;  // serialises concurrent Shutdown() calls
 };
