@@ -18,15 +18,14 @@
 #include <vector>
 
 #include "GameFolder.h"
+#include "Libraries.h"
 #include "PlayerBindings.h"
 #include "PlayerOptions.h"
 #include "QuitSignals.h"
 #include "assets/AssetManager.h"
 #include "lua_host/GameMain.h"
-#include "lua_host/HostAssets.h"
 #include "lua_host/LuaConst.h"
 #include "lua_host/LuaManager.h"
-#include "platform/device/AndroidTool.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/FrameClock.h"
 #include "platform/engine/Log.h"
@@ -70,11 +69,7 @@ int main(int argc, char** argv) {
         torvex::BuiltinResources::SetRoot((game / "data").string());
         torvex::Application::SetPackagedFilesPath((game / "bundles").string());
         vask::LuaConst::SetSearchPaths({(game / "scripts").string() + "/?.lua"});
-        vask::LuaManager::SetGeneratedBindings(&vask::player::BindPlayer, nullptr);
-
-        vask::AssetManager::Register();
-        vask::HostAssets::UseAssetManager();
-        device::AndroidTool::Install();
+        vask::player::RegisterLibraries();
         torvex::SceneManager::AddScene("Start", [] {
             // The root carries the game entry and the asset manager: the root's template lookup
             // reads the catalogue the asset manager loads. Both wake together on activation.

@@ -9,6 +9,8 @@
 #include <stdexcept>
 
 #include "lua_host/LuaBindCustom.h"
+#include "lua_host/LuaBinders.h"
+#include "lua_host/LuaHostLibrary.h"
 #include "lua_host/LuaValueTypeExtend.h"
 #include "lua_host/bindings/GeneratedBindings.h"
 #include "platform/engine/Player.h"
@@ -42,9 +44,9 @@ int RawNewIndex(lua_State* L) {
 
 struct Fixture {
     Fixture() {
-        vask::LuaBindCustom::Reset();
+        vask::LuaHostLibrary::Register();
         vask::LuaBindCustom::Bind(state);
-        vask::RegisterGeneratedBindings(state);
+        vask::LuaBinders::RunAll(state);
         state.Start();
         vask::LuaValueTypeExtend::Register(state);
         vask::RegisterValueTypeBindings(state);

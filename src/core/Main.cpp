@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/AudioManager.h"
 #include "core/CoreLog.h"
 #include "core/ModuleStart.h"
-#include "core/ThreadManager.h"
 #include "core/VLogger.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
@@ -21,20 +19,12 @@ struct Slot {
     ModuleStart::Start start;
 };
 
-std::vector<Slot> DefaultSlots() {
-    return {
-        {"AssetManager", ModuleStart::ASSET_MANAGER, nullptr},
-        {"ThreadManager", ModuleStart::THREAD_MANAGER, [] { CoreModule<ThreadManager>::Init(); }},
-        {"AudioManager", ModuleStart::AUDIO_MANAGER, [] { CoreModule<AudioManager>::Init(); }},
-    };
-}
-
 std::mutex& SlotsLock() {
     static std::mutex m;
     return m;
 }
 std::vector<Slot>& SlotTable() {
-    static std::vector<Slot> slots = DefaultSlots();
+    static std::vector<Slot> slots;
     return slots;
 }
 
@@ -76,7 +66,7 @@ void ModuleStart::RunAll() {
 
 void ModuleStart::Reset() {
     std::lock_guard lk(SlotsLock());
-    SlotTable() = DefaultSlots();
+    SlotTable().clear();
 }
 
 torvex::Ref<Main> Main::Instance() {

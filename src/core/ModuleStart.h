@@ -4,7 +4,9 @@
 // answers the object-template lookup of CoreModule<T>::Init (none until the asset registry sets
 // its lookup).
 //
-// A library adds its module before the root is created, e.g. the asset registry:
+// A library adds its module from its registration function, before the root is created; the
+// core library's registration (CoreLibrary::Register) adds "ThreadManager" and "AudioManager",
+// the asset library's "AssetManager", e.g.:
 //   ModuleStart::Set("AssetManager", ModuleStart::ASSET_MANAGER, [] { CoreModule<AssetManager>::Init(); });
 //   ModuleTemplates::SetLookup([](const std::string& name) { return AssetManager::LoadPrefab(name); });
 
@@ -36,7 +38,7 @@ public:
     static std::vector<std::string> Slots();
     // Runs every filled slot in order (the root's creation step).
     static void RunAll();
-    // Back to the root's own slots: "AssetManager" (empty), "ThreadManager", "AudioManager".
+    // No slots (the core library's registration puts the root's own ones back).
     static void Reset();
 };
 

@@ -3,35 +3,11 @@
 #include <algorithm>
 #include <mutex>
 
-#include "lua_host/LuaBaseExtend.h"
-#include "lua_host/LuaIO.h"
-#include "lua_host/LuaManager.h"
-#include "lua_host/LuaReflect.h"
-#include "lua_host/LuaStateThread.h"
-#include "lua_host/LuaStr.h"
-#include "lua_host/LuaThreadManagerExtend.h"
-#include "lua_host/LuaUtil.h"
 #include "platform/corelib/Exceptions.h"
 
 namespace vask {
 
 namespace {
-
-// The entries of the classes this library brings.
-void FillOwnEntries(std::vector<LuaBindCustom::Registration>& entries) {
-    const auto& order = LuaBindCustom::Order();
-    auto set = [&](std::string_view name, void (*fn)(luart::LuaState&)) {
-        entries[static_cast<size_t>(std::find(order.begin(), order.end(), name) - order.begin())] = fn;
-    };
-    set("LuaManager.Register", &LuaManager::Register);
-    set("LuaThreadManagerExtend.Register", &LuaThreadManagerExtend::Register);
-    set("LuaUtil.Register", &LuaUtil::Register);
-    set("LuaStr.Register", &LuaStr::Register);
-    set("LuaIO.Register", &LuaIO::Register);
-    set("LuaReflect.Register", &LuaReflect::Register);
-    set("LuaStateThread.Register", &LuaStateThread::Register);
-    set("LuaBaseExtend.ArrayReg", &LuaBaseExtend::ArrayReg);
-}
 
 struct Hub {
     std::mutex mutex;
@@ -42,7 +18,6 @@ Hub& TheHub() {
     static Hub* hub = [] {
         auto* h = new Hub();
         h->entries.resize(LuaBindCustom::Order().size());
-        FillOwnEntries(h->entries);
         return h;
     }();
     return *hub;
@@ -86,7 +61,6 @@ void LuaBindCustom::Reset() {
     std::lock_guard lock(TheHub().mutex);
     auto& entries = TheHub().entries;
     std::fill(entries.begin(), entries.end(), Registration());
-    FillOwnEntries(entries);
 }
 
 void LuaBindCustom::Bind(luart::LuaState& state) {

@@ -1,7 +1,8 @@
 #pragma once
 // The registration hub: the hand-written Lua classes and modules of the system, registered into
 // a new main state in one fixed order, into the global table. Each library that brings such a
-// class fills its entry; entries not filled yet are skipped.
+// class fills its entry from its registration function (the Lua host's own in
+// LuaHostLibrary::Register); entries not filled yet are skipped.
 
 #include <functional>
 #include <string>
@@ -21,7 +22,7 @@ public:
     // Fills (or empties) an entry; an unknown name throws ArgumentException.
     static void Set(std::string_view entry, Registration registration);
     static bool IsSet(std::string_view entry);
-    // Back to the entries of this library (every hub entry of the Lua host's own classes).
+    // Empties every entry.
     static void Reset();
 
     // Opens the global module, runs the filled entries in order and closes it. An exception

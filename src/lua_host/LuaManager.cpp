@@ -10,6 +10,8 @@
 #include "core/ThreadManager.h"
 #include "lua_host/HostAssets.h"
 #include "lua_host/LuaBindCustom.h"
+#include "lua_host/LuaBindHooks.h"
+#include "lua_host/LuaBinders.h"
 #include "lua_host/LuaConst.h"
 #include "lua_host/LuaFileLoader.h"
 #include "lua_host/LuaStateThread.h"
@@ -35,8 +37,6 @@ namespace vask {
 namespace {
 
 struct Hooks {
-    LuaManager::Binder binder;
-    std::function<void()> delegateFactoryInit;
     LuaManager::Binder valueTypes;
     LuaManager::AssetLoaderFactory assetLoaderFactory;
 };
@@ -105,11 +105,6 @@ LuaManager::LuaManager() {
 }
 
 LuaManager::~LuaManager() = default;
-
-void LuaManager::SetGeneratedBindings(Binder binder, std::function<void()> delegateFactoryInit) {
-    H().binder = std::move(binder);
-    H().delegateFactoryInit = std::move(delegateFactoryInit);
-}
 
 void LuaManager::SetValueTypeRegistration(Binder registration) { H().valueTypes = std::move(registration); }
 
@@ -360,19 +355,10 @@ void LuaManager::OnLoadLibs(luart::LuaState& state) {
 }
 
 void LuaManager::OnBind(luart::LuaState& state) {
+    LuaBindHooks::CheckDeclared();
     LuaBindCustom::Bind(state);
-    // The bindings that follow the hand-written ones: a failure is logged and start-up goes on.
-    try {
-        RegisterGeneratedBindings(state);
-        if (H().binder) H().binder(state);
-    } catch (const std::exception& e) {
-        util::VLogger::LogError(util::VLogger::FailureText(e));
-    }
-    try {
-        if (H().delegateFactoryInit) H().delegateFactoryInit();
-    } catch (const std::exception& e) {
-        util::VLogger::LogError(util::VLogger::FailureText(e));
-    }
+    // A failing binder is logged and start-up goes on.
+    LuaBinders::RunAll(state);
     luart::RegisterWaitFunctions(state,
                                  std::make_shared<luart::EngineWaitHost>(torvex::Ref<torvex::ScriptComponent>(this)));
 }

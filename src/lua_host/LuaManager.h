@@ -87,10 +87,8 @@ public:
     // The shared equality of every hand-registered class.
     static int op_Equality(lua_State* L);
 
-    // The bindings that follow the hand-written ones (the generated binder and the delegate
-    // factory); empty ones are skipped. Set by the game before the host starts.
+    // The bindings after the hand-written ones are the libraries' binders (LuaBinders).
     using Binder = std::function<void(luart::LuaState&)>;
-    static void SetGeneratedBindings(Binder binder, std::function<void()> delegateFactoryInit);
     // The value types registered after the bootstrap; empty: the Rect value type.
     static void SetValueTypeRegistration(Binder registration);
     // Makes the asset loader component that `assetLoader` returns; empty: reads give nil.
@@ -138,7 +136,8 @@ public:
 protected:
     // Opens the native modules.
     virtual void OnLoadLibs(luart::LuaState& state);
-    // Binds the classes.
+    // Binds the classes: the registration hub, then the binders. A filled binding hook that no
+    // library declared throws (start-up fails).
     virtual void OnBind(luart::LuaState& state);
 
 private:

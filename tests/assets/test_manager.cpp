@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "assets/AssetsLibrary.h"
 #include "assets_fixture.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/assets/AudioClip.h"
@@ -380,9 +381,9 @@ TEST_F(ManagerTest, ExtDataFromEightThreadsWhileSubToggles) {
     EXPECT_EQ(bad.load(), 0);
 }
 
-TEST_F(ManagerTest, RegisterPutsTheManagerFirstAndServesTemplates) {
+TEST_F(ManagerTest, LibraryRegistrationPutsTheManagerFirstAndServesTemplates) {
     vask::ModuleStart::Reset();
-    AssetManager::Register();
+    vask::AssetsLibrary::Register();
     EXPECT_EQ(vask::ModuleStart::Slots().front(), "AssetManager");
     EXPECT_TRUE(vask::ModuleStart::Get("AssetManager"));
     EXPECT_FALSE(vask::ModuleTemplates::LoadPrefab("NoSuchModule"));

@@ -9,6 +9,7 @@
 
 #include "CoreTestUtil.h"
 #include "core/AudioManager.h"
+#include "core/CoreLibrary.h"
 #include "core/CoreModule.h"
 #include "core/Main.h"
 #include "core/ModuleStart.h"
@@ -65,6 +66,7 @@ protected:
         Trace().clear();
         ThreadManager::ResetForTest();
         ModuleStart::Reset();
+        CoreLibrary::Register();
         ModuleTemplates::SetLookup(nullptr);
         log.emplace();
         // The root's slots, traced.

@@ -1,6 +1,6 @@
 #pragma once
-// A player and a main Lua state bound as the host binds it: the registration hub, the
-// generated bindings, the state's start, the Rect value type and the value types' functions.
+// A player and a main Lua state bound as the host binds it: the Lua host's registration, the
+// registration hub, the binders, the state's start, the Rect value type and the value types' functions.
 // Scripts come from tests/data/lua_bindings; a script that sets the global `pending` (a
 // function) is stepped frame by frame while it returns true, then its global `finish` runs.
 
@@ -16,8 +16,10 @@
 #include "assets/Asset.h"
 #include "assets/AssetManager.h"
 #include "core/ENV.h"
-#include "lua_host/LuaBaseExtend.h"
 #include "lua_host/LuaBindCustom.h"
+#include "lua_host/LuaBindHooks.h"
+#include "lua_host/LuaBinders.h"
+#include "lua_host/LuaHostLibrary.h"
 #include "lua_host/LuaValueTypeExtend.h"
 #include "lua_host/bindings/GeneratedBindings.h"
 #include "platform/corelib/Clock.h"
@@ -59,6 +61,13 @@ function fails(text, fn, ...)
 end
 )lua";
 
+// Empties the hub, the binders and the binding hooks.
+inline void ResetLuaRegistrations() {
+    LuaBindCustom::Reset();
+    LuaBinders::Reset();
+    LuaBindHooks::Reset();
+}
+
 class BindingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -70,14 +79,14 @@ protected:
         torvex::PreferenceStore::Unload();
         device::AndroidTool::Install();
         ENV::Reset();
-        AssetManager::ResetStatic();
+        ResetLuaRegistrations();
+        LuaHostLibrary::Register();
+        AssetManager::ResetStatic();  // also drops the host's release forwarder: the tests count the listeners
         Asset::requestDataNetPerm = nullptr;
 
-        LuaBindCustom::Reset();
-        LuaBindCustom::Set("LuaBaseExtend.ArrayReg", &LuaBaseExtend::ArrayReg);
         state_ = std::make_unique<luart::LuaState>();
         LuaBindCustom::Bind(*state_);
-        RegisterGeneratedBindings(*state_);
+        LuaBinders::RunAll(*state_);
         state_->Start();
         LuaValueTypeExtend::Register(*state_);
         RegisterValueTypeBindings(*state_);
@@ -86,8 +95,7 @@ protected:
 
     void TearDown() override {
         state_.reset();
-        LuaBindCustom::Reset();
-        GeneratedBindingHooks::Reset();
+        ResetLuaRegistrations();
         AssetManager::ResetStatic();
         Asset::requestDataNetPerm = nullptr;
         torvex::AssetBundle::UnloadAllAssetBundles(true);

@@ -166,32 +166,53 @@ TEST_F(BindingsTest, PackTexture) {
 }
 TEST_F(BindingsTest, ExcludedMembersAreAbsent) { RunScript("absent.lua"); }
 
-// The extension hooks run while their class is open, in the order the classes need them.
-TEST(GeneratedBindingHooks, RunWhileTheirClassIsOpenInOrder) {
+// The declared hooks run while their class is open, in the order the classes need them; the
+// fills of two libraries run in the order they were first filled.
+TEST(LuaBindHooks, RunWhileTheirClassIsOpenInOrder) {
     torvex::Player player;
+    ResetLuaRegistrations();
+    LuaHostLibrary::Register();
     std::vector<std::string> calls;
-    for (const std::string& name : GeneratedBindingHooks::Names()) {
-        GeneratedBindingHooks::Set(name, [&calls, name](luart::LuaState& s) {
-            const luart::ClassInfo* open = s.CurrentClass();
-            calls.push_back(name + "@" + (open ? open->name : "none"));
-        });
-    }
+    for (const char* library : {"Upper", "Lower"})
+        for (const std::string& name : LuaBindHooks::Declared()) {
+            LuaBindHooks::Fill(name, library, [&calls, name, library](luart::LuaState& s) {
+                const luart::ClassInfo* open = s.CurrentClass();
+                calls.push_back(name + "@" + (open ? open->name : "none") + " " + library);
+            });
+        }
+    LuaBindHooks::Fill("LuaCmpExtend.Register", "Upper", [&calls](luart::LuaState&) { calls.push_back("refilled"); });
     luart::LuaState state;
-    LuaBindCustom::Reset();
     LuaBindCustom::Bind(state);
-    RegisterGeneratedBindings(state);
-    GeneratedBindingHooks::Reset();
-    EXPECT_EQ(calls, (std::vector<std::string>{"LuaCmpExtend.Register@SceneObject", "TransformExtend.Register@SceneObject",
-                                               "LuaCmpExtend.Register@Component", "LuaCmpExtend.RegisterCmp@Component",
-                                               "TransformExtend.Register@Component"}));
-    EXPECT_THROW(GeneratedBindingHooks::Set("Nope.Register", nullptr), corelib::ArgumentException);
+    LuaBinders::RunAll(state);
+    ResetLuaRegistrations();
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "refilled", "LuaCmpExtend.Register@SceneObject Lower",
+                         "TransformExtend.Register@SceneObject Upper", "TransformExtend.Register@SceneObject Lower",
+                         "refilled", "LuaCmpExtend.Register@Component Lower",
+                         "LuaCmpExtend.RegisterCmp@Component Upper", "LuaCmpExtend.RegisterCmp@Component Lower",
+                         "TransformExtend.Register@Component Upper", "TransformExtend.Register@Component Lower",
+                         "RectTransformExtend.Register@RectTransform Upper",
+                         "RectTransformExtend.Register@RectTransform Lower"}));
+}
+
+TEST(LuaBindHooks, TheLuaHostDeclaresTheClassOpenHooks) {
+    ResetLuaRegistrations();
+    LuaHostLibrary::Register();
+    EXPECT_EQ(LuaBindHooks::Declared(),
+              (std::vector<std::string>{"LuaCmpExtend.Register", "LuaCmpExtend.RegisterCmp", "TransformExtend.Register",
+                                        "GraphicExtend.Register", "RectTransformExtend.Register"}));
+    luart::LuaState state;
+    EXPECT_THROW(LuaBindHooks::Run("Nope.Register", state), corelib::ArgumentException);
+    ResetLuaRegistrations();
 }
 
 // A grafted member reaches derived classes: the transform's coordinate variables work on a
 // rect transform, and a hook's variable on the component class reaches every component.
-TEST(GeneratedBindingHooks, GraftedMembersReachDerivedClasses) {
+TEST(LuaBindHooks, GraftedMembersReachDerivedClasses) {
     torvex::Player player;
-    GeneratedBindingHooks::Set("LuaCmpExtend.Register", [](luart::LuaState& s) {
+    ResetLuaRegistrations();
+    LuaHostLibrary::Register();
+    LuaBindHooks::Fill("LuaCmpExtend.Register", "Test", [](luart::LuaState& s) {
         if (s.CurrentClass()->name != "Component") return;
         s.RegFunction("Grafted", [](lua_State* L) {
             lua_pushstring(L, "grafted");
@@ -199,11 +220,10 @@ TEST(GeneratedBindingHooks, GraftedMembersReachDerivedClasses) {
         });
     });
     luart::LuaState state;
-    LuaBindCustom::Reset();
     LuaBindCustom::Bind(state);
-    RegisterGeneratedBindings(state);
+    LuaBinders::RunAll(state);
     state.Start();
-    GeneratedBindingHooks::Reset();
+    ResetLuaRegistrations();
     state.DoString(R"lua(
         local go = SceneObject.New("rect")
         local rt = go:AddComponent(RectTransform)

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "core/CoreLibrary.h"
 #include "core/CoreModule.h"
 #include "core/CoreTestUtil.h"
 #include "core/LuaLocal.h"
@@ -18,8 +19,11 @@
 #include "core/ThreadManager.h"
 #include "lua_host/HostAssets.h"
 #include "lua_host/LuaBindCustom.h"
+#include "lua_host/LuaBindHooks.h"
+#include "lua_host/LuaBinders.h"
 #include "lua_host/LuaConst.h"
 #include "lua_host/LuaFileLoader.h"
+#include "lua_host/LuaHostLibrary.h"
 #include "lua_host/LuaManager.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Player.h"
@@ -55,7 +59,12 @@ protected:
         ThreadManager::ResetForTest();
         ModuleStart::Reset();
         LuaBindCustom::Reset();
+        LuaBinders::Reset();
+        LuaBindHooks::Reset();
         HostAssets::Reset();
+        CoreLibrary::Register();
+        LuaHostLibrary::Register();
+        HostAssets::Reset();  // the host's own data loads: these tests run without the asset module
         LuaLocal::Detach();
         ScreenEvent::ResetForTest();
         root = ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -67,6 +76,8 @@ protected:
     void TearDown() override {
         log.reset();
         LuaBindCustom::Reset();
+        LuaBinders::Reset();
+        LuaBindHooks::Reset();
         HostAssets::Reset();
         LuaConst::SetSearchPaths({});
         if (auto loader = luart::ScriptLoader::Current()) loader->Dispose();

@@ -1,6 +1,7 @@
 #include "LuaHostTestUtil.h"
 
 #include "lua_host/GameMain.h"
+#include "lua_host/LuaBaseExtend.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/lua/LuaException.h"
 
@@ -137,20 +138,57 @@ TEST_F(HostTest, HubRunsItsFilledEntriesInTheFixedOrder) {
             lua_pop(s.L(), 1);
         });
     }
-    bool generatedAfterHub = false;
-    LuaManager::SetGeneratedBindings([&](luart::LuaState&) { generatedAfterHub = calls.size() == 18; }, nullptr);
     StartHost("");
-    LuaManager::SetGeneratedBindings(nullptr, nullptr);
     EXPECT_EQ(calls, std::vector<std::string>(order.begin() + 1, order.end()));
-    EXPECT_TRUE(generatedAfterHub);
 }
 
-TEST_F(HostTest, FailingGeneratedBindingIsLoggedAndStartUpGoesOn) {
-    LuaManager::SetGeneratedBindings([](luart::LuaState&) { throw corelib::InvalidOperationException("binder broke"); },
-                                     nullptr);
+// Two libraries' binders, added out of order, run after the hub by rank; equal ranks in the
+// order first added; a binder added again keeps one place.
+TEST_F(HostTest, BindersRunAfterTheHubInRankOrder) {
+    std::vector<std::string> calls;
+    LuaBindCustom::Set("LuaBaseExtend.ArrayReg", [&](luart::LuaState& s) {
+        LuaBaseExtend::ArrayReg(s);
+        calls.push_back("hub");
+    });
+    auto binder = [&calls](std::string name) {
+        return [&calls, name](luart::LuaState& s) {
+            lua_getglobal(s.L(), "SceneObject");  // the Lua host's own binder ran before
+            calls.push_back(name + (lua_istable(s.L(), -1) ? "" : " (no SceneObject)"));
+            lua_pop(s.L(), 1);
+        };
+    };
+    LuaBinders::Add("Game", LuaBinders::GAME, binder("Game"));
+    LuaBinders::Add("Battle", LuaBinders::BATTLE, binder("Battle"));
+    LuaBinders::Add("Widgets", LuaBinders::UI_WIDGETS, binder("Widgets"));
+    LuaBinders::Add("Widgets2", LuaBinders::UI_WIDGETS, binder("Widgets2"));
+    LuaBinders::Add("Battle", LuaBinders::BATTLE, binder("Battle"));
+    EXPECT_EQ(LuaBinders::Names(), (std::vector<std::string>{"LuaHost", "Widgets", "Widgets2", "Battle", "Game"}));
+    StartHost("");
+    EXPECT_EQ(calls, (std::vector<std::string>{"hub", "Widgets", "Widgets2", "Battle", "Game"}));
+}
+
+TEST_F(HostTest, FailingBinderIsLoggedAndStartUpGoesOn) {
+    LuaBinders::Add("Broken", LuaBinders::LUA_COMPONENTS,
+                    [](luart::LuaState&) { throw corelib::InvalidOperationException("binder broke"); });
+    LuaBinders::Add("After", LuaBinders::GAME, [](luart::LuaState& s) { s.DoString("AFTER = true", "after"); });
     StartHost("DONE = true");
-    LuaManager::SetGeneratedBindings(nullptr, nullptr);
     EXPECT_EQ(Eval("DONE"), "true");
+    EXPECT_EQ(Eval("AFTER"), "true");
+}
+
+// A hook filled under a name no library declared stops start-up, and the error names it.
+TEST_F(HostTest, UndeclaredBindingHookFailsStartUpWithItsName) {
+    LuaBindHooks::Fill("GraphicExtend.Register", "Widgets", [](luart::LuaState&) {});
+    LuaBindHooks::Fill("CameraExtend.Register", "Battle", [](luart::LuaState&) {});
+    Script("entry.lua", "ENTERED = true");
+    LuaManager* host = CreateHost();
+    Frame();
+    Frame();
+    EXPECT_TRUE(host->startUpFailed());
+    EXPECT_FALSE(host->startUpDone());
+    EXPECT_EQ(log->CountContaining("the binding hook \"CameraExtend.Register\" filled by Battle is declared by no library"),
+              1u);
+    EXPECT_EQ(log->CountContaining("GraphicExtend.Register"), 0u);
 }
 
 TEST_F(HostTest, TeardownAtQuitAndARestartedHostIsMainAgain) {

@@ -92,7 +92,7 @@ bool IsTypeObject(lua_State* L, int pos);
 // Pushes the type object of `type` (nil for null).
 void PushType(lua_State* L, const corelib::Type* type);
 
-// Runs the named extension hook, when one is set.
+// Runs the fills of a declared extension hook (LuaBindHooks).
 void RunHook(luart::LuaState& state, std::string_view name);
 
 }  // namespace vask::bind

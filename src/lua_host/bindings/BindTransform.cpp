@@ -226,8 +226,8 @@ void BindTransform(luart::LuaState& state) {
         .Value("Vertical", torvex::RectAxis::Vertical)
         .End();
 
-    BindClass<"RectTransform", RectTransform, Transform>(state)
-        .Var<"anchorMin", &RectTransform::anchorMin, &RectTransform::SetAnchorMin>()
+    auto rt = BindClass<"RectTransform", RectTransform, Transform>(state);
+    rt.Var<"anchorMin", &RectTransform::anchorMin, &RectTransform::SetAnchorMin>()
         .Var<"anchorMax", &RectTransform::anchorMax, &RectTransform::SetAnchorMax>()
         .Var<"pivot", &RectTransform::pivot, &RectTransform::SetPivot>()
         .Var<"sizeDelta", &RectTransform::sizeDelta, &RectTransform::SetSizeDelta>()
@@ -238,8 +238,9 @@ void BindTransform(luart::LuaState& state) {
         .ReadOnly<"rect", &RectTransform::rect>()
         .Method<"SetSizeWithCurrentAnchors", &RectTransform::SetSizeWithCurrentAnchors>()
         .Raw("GetLocalCorners", RtGetLocalCorners)
-        .Raw("GetWorldCorners", RtGetWorldCorners)
-        .End();
+        .Raw("GetWorldCorners", RtGetWorldCorners);
+    RunHook(state, "RectTransformExtend.Register");
+    rt.End();
 
     luart::StaticLib<"RectTransformUtility">(state)
         .Raw("ScreenPointToLocalPointInRectangle", RtuScreenPointToLocalPointInRectangle)

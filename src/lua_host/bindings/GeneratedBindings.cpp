@@ -1,8 +1,6 @@
 #include "lua_host/bindings/GeneratedBindings.h"
 
-#include <algorithm>
-#include <mutex>
-
+#include "lua_host/LuaBindHooks.h"
 #include "lua_host/LuaNativeObjects.h"
 #include "lua_host/bindings/BindGroups.h"
 #include "lua_host/bindings/BindSupport.h"
@@ -11,27 +9,6 @@
 namespace vask {
 
 namespace {
-
-struct HookTable {
-    std::mutex mutex;
-    std::vector<GeneratedBindingHooks::Hook> hooks;
-};
-
-HookTable& Hooks() {
-    static HookTable* table = [] {
-        auto* t = new HookTable();
-        t->hooks.resize(GeneratedBindingHooks::Names().size());
-        return t;
-    }();
-    return *table;
-}
-
-size_t HookIndex(std::string_view name) {
-    const auto& names = GeneratedBindingHooks::Names();
-    auto it = std::find(names.begin(), names.end(), name);
-    if (it == names.end()) throw corelib::ArgumentException("unknown binding hook: " + std::string(name));
-    return static_cast<size_t>(it - names.begin());
-}
 
 // Registry key of the table: class table -> userdata holding its ClassOps.
 const char kTypesKey = 0;
@@ -110,42 +87,9 @@ void PushType(lua_State* L, const corelib::Type* type) {
     luart::PushObject(L, std::make_shared<TypeObject>(*type), typeid(TypeObject));
 }
 
-void RunHook(luart::LuaState& state, std::string_view name) { GeneratedBindingHooks::Run(name, state); }
+void RunHook(luart::LuaState& state, std::string_view name) { LuaBindHooks::Run(name, state); }
 
 }  // namespace bind
-
-const std::vector<std::string>& GeneratedBindingHooks::Names() {
-    static const std::vector<std::string> names = {"LuaCmpExtend.Register", "LuaCmpExtend.RegisterCmp",
-                                                   "TransformExtend.Register"};
-    return names;
-}
-
-void GeneratedBindingHooks::Set(std::string_view name, Hook hook) {
-    const size_t i = HookIndex(name);
-    std::lock_guard lock(Hooks().mutex);
-    Hooks().hooks[i] = std::move(hook);
-}
-
-bool GeneratedBindingHooks::IsSet(std::string_view name) {
-    const size_t i = HookIndex(name);
-    std::lock_guard lock(Hooks().mutex);
-    return static_cast<bool>(Hooks().hooks[i]);
-}
-
-void GeneratedBindingHooks::Reset() {
-    std::lock_guard lock(Hooks().mutex);
-    for (auto& h : Hooks().hooks) h = nullptr;
-}
-
-void GeneratedBindingHooks::Run(std::string_view name, luart::LuaState& state) {
-    Hook hook;
-    {
-        const size_t i = HookIndex(name);
-        std::lock_guard lock(Hooks().mutex);
-        hook = Hooks().hooks[i];
-    }
-    if (hook) hook(state);
-}
 
 void RegisterGeneratedBindings(luart::LuaState& state) {
     state.BeginModule(nullptr);

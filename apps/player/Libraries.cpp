@@ -1,0 +1,22 @@
+#include "Libraries.h"
+
+#include "PlayerBindings.h"
+#include "assets/AssetsLibrary.h"
+#include "core/CoreLibrary.h"
+#include "lua_host/LuaBinders.h"
+#include "lua_host/LuaHostLibrary.h"
+#include "platform/device/AndroidTool.h"
+#include "util/UtilLibrary.h"
+
+namespace vask::player {
+
+void RegisterLibraries() {
+    device::AndroidTool::Install();
+    util::UtilLibrary::Register();
+    CoreLibrary::Register();
+    AssetsLibrary::Register();
+    LuaHostLibrary::Register();
+    LuaBinders::Add("Player", LuaBinders::GAME, &BindPlayer);
+}
+
+}  // namespace vask::player

@@ -1,0 +1,7 @@
+#include "util/UtilLibrary.h"
+
+namespace vask::util {
+
+void UtilLibrary::Register() {}
+
+}  // namespace vask::util
