@@ -43,4 +43,11 @@ void AssetHub::OnAssetComplete(Asset* asset) {
     for (CmpRef& r : entry.refs) AssetLink::ApplyAsset(r.cmp.Get(), r.path, r.res, to);
 }
 
+const corelib::Type& AssetHub::StaticType() {
+    static const corelib::Type& t = corelib::Type::Register<AssetHub>("AssetHub", "Vask")
+                                        .Base<AssetLoader>()
+                                        .Done();
+    return t;
+}
+
 }  // namespace vask

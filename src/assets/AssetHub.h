@@ -16,6 +16,8 @@ namespace vask {
 
 class AssetHub : public AssetLoader {
 public:
+    // The run-time type (registered with its base and serialized fields).
+    static const corelib::Type& StaticType();
     struct CmpRef {
         torvex::Ref<torvex::Component> cmp;
         std::string path;

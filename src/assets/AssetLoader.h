@@ -20,6 +20,8 @@ namespace vask {
 
 class AssetLoader : public torvex::ScriptComponent, public IAssetLoader, public IProgress {
 public:
+    // The run-time type (registered with its base and serialized fields).
+    static const corelib::Type& StaticType();
     using OnAssetLoad = corelib::Delegate<void(AssetLoader* al, const AssetPtr& asset)>;
     static constexpr float ANIM_WAIT_TIME = 0.5f;
 
@@ -49,6 +51,8 @@ private:
 
 class SingleAssetLoader : public AssetLoader {
 public:
+    // The run-time type (registered with its base and serialized fields).
+    static const corelib::Type& StaticType();
     std::string mAssetName;
     bool async = false;
     AssetPtr mAsset;
@@ -84,6 +88,8 @@ private:
 
 class MultiAssetLoader : public AssetLoader {
 public:
+    // The run-time type (registered with its base and serialized fields).
+    static const corelib::Type& StaticType();
     std::optional<std::vector<std::optional<std::string>>> mAssetNames;
     bool async = false;
     bool mDisposeRes = false;
@@ -114,6 +120,8 @@ private:
 
 class AssetHolder : public torvex::ScriptComponent, public IAssetLoader {
 public:
+    // The run-time type (registered with its base and serialized fields).
+    static const corelib::Type& StaticType();
     std::string mAssetName;
     torvex::Ref<torvex::Object> mRes;
     AssetPtr mAsset;
@@ -134,6 +142,8 @@ private:
 
 class AssetStock : public torvex::ScriptComponent {
 public:
+    // The run-time type (registered with its base and serialized fields).
+    static const corelib::Type& StaticType();
     std::vector<torvex::Ref<torvex::Object>> refs;
 
     torvex::Ref<torvex::Object> GetAsset(const std::string& assetName, const corelib::Type* type) const;

@@ -250,4 +250,46 @@ Ref<torvex::Object> AssetStock::GetAsset(const std::string& assetName, const cor
     return nullptr;
 }
 
+const corelib::Type& AssetLoader::StaticType() {
+    static const corelib::Type& t = corelib::Type::Register<AssetLoader>("AssetLoader", "Vask")
+                                        .Base<torvex::ScriptComponent>()
+                                        .Done();
+    return t;
+}
+
+const corelib::Type& SingleAssetLoader::StaticType() {
+    static const corelib::Type& t = corelib::Type::Register<SingleAssetLoader>("SingleAssetLoader", "Vask")
+                                        .Base<AssetLoader>()
+                                        .Field("mAssetName", &SingleAssetLoader::mAssetName)
+                                        .Field("async", &SingleAssetLoader::async)
+                                        .Done();
+    return t;
+}
+
+const corelib::Type& MultiAssetLoader::StaticType() {
+    static const corelib::Type& t = corelib::Type::Register<MultiAssetLoader>("MultiAssetLoader", "Vask")
+                                        .Base<AssetLoader>()
+                                        .Field("mAssetNames", &MultiAssetLoader::mAssetNames)
+                                        .Field("async", &MultiAssetLoader::async)
+                                        .Field("mDisposeRes", &MultiAssetLoader::mDisposeRes)
+                                        .Done();
+    return t;
+}
+
+const corelib::Type& AssetHolder::StaticType() {
+    static const corelib::Type& t = corelib::Type::Register<AssetHolder>("AssetHolder", "Vask")
+                                        .Base<torvex::ScriptComponent>()
+                                        .Field("mAssetName", &AssetHolder::mAssetName)
+                                        .Done();
+    return t;
+}
+
+const corelib::Type& AssetStock::StaticType() {
+    static const corelib::Type& t = corelib::Type::Register<AssetStock>("AssetStock", "Vask")
+                                        .Base<torvex::ScriptComponent>()
+                                        .Field("refs", &AssetStock::refs)
+                                        .Done();
+    return t;
+}
+
 }  // namespace vask

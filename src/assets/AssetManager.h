@@ -56,6 +56,8 @@ private:
 
 class AssetManager : public CoreModule<AssetManager> {
 public:
+    // The run-time type (registered with its base and serialized fields).
+    static const corelib::Type& StaticType();
     // ---- Catalogue ----
     // Directories, blank texture, packaged tree; safe to run twice.
     void OnInit() override;

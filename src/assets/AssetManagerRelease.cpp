@@ -153,4 +153,9 @@ void AssetManager::Register() {
     ModuleTemplates::SetLookup([](const std::string& name) { return LoadPrefab(name); });
 }
 
+const corelib::Type& AssetManager::StaticType() {
+    static const corelib::Type& t = RegisterModuleType("AssetManager");
+    return t;
+}
+
 }  // namespace vask

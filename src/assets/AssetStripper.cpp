@@ -202,4 +202,11 @@ void AssetStripper::CopyFieldsFrom(const torvex::Component& source, const torvex
     }
 }
 
+const corelib::Type& AssetStripper::StaticType() {
+    static const corelib::Type& t = corelib::Type::Register<AssetStripper>("AssetStripper", "Vask")
+                                        .Base<torvex::ScriptComponent>()
+                                        .Done();
+    return t;
+}
+
 }  // namespace vask

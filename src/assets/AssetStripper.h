@@ -21,6 +21,8 @@ class Asset;
 
 class AssetStripper : public torvex::ScriptComponent, public IAssetLoader {
 public:
+    // The run-time type (registered with its base and serialized fields).
+    static const corelib::Type& StaticType();
     struct RefRes {
         torvex::Ref<torvex::Object> target;
         std::string fieldPath;

@@ -6,6 +6,9 @@
 
 namespace vask {
 
-class AudioManager : public CoreModule<AudioManager> {};
+class AudioManager : public CoreModule<AudioManager> {
+public:
+    static const corelib::Type& StaticType();  // defined with the core's registration
+};
 
 }  // namespace vask

@@ -104,6 +104,15 @@ public:
 
 protected:
     static inline torvex::Ref<T> _Instance;
+
+    // T's run-time type (call once, from T::StaticType()): base the script component, serialized
+    // field mHold.
+    static const corelib::Type& RegisterModuleType(std::string fullName) {
+        return corelib::Type::Register<T>(std::move(fullName), "Vask")
+            .template Base<torvex::ScriptComponent>()
+            .Field("mHold", &T::mHold)
+            .Done();
+    }
 };
 
 }  // namespace vask

@@ -235,4 +235,11 @@ void DebugCmp::DrawDir(DirNode& node, bool root) {
     }
 }
 
+const corelib::Type& DebugCmp::StaticType() {
+    static const corelib::Type& t = corelib::Type::Register<DebugCmp>("DebugCmp", "Vask")
+                                        .Base<torvex::ScriptComponent>()
+                                        .Done();
+    return t;
+}
+
 }  // namespace vask

@@ -20,6 +20,8 @@ namespace vask {
 
 class DebugCmp : public torvex::ScriptComponent {
 public:
+    // The run-time type (registered with its base and serialized fields).
+    static const corelib::Type& StaticType();
     static constexpr int32_t OFFSET = 30;
 
     class DebugWin {

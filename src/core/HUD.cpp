@@ -316,4 +316,12 @@ void HUD::Render() {
     if (failure) std::rethrow_exception(failure);
 }
 
+const corelib::Type& HUD::StaticType() {
+    static const corelib::Type& t = corelib::Type::Register<HUD>("HUD", "Vask")
+                                        .Base<torvex::ScriptComponent>()
+                                        .Field("fpsUpdateInterval", &HUD::fpsUpdateInterval)
+                                        .Done();
+    return t;
+}
+
 }  // namespace vask

@@ -26,6 +26,8 @@ namespace vask {
 
 class HUD : public torvex::ScriptComponent {
 public:
+    // The run-time type (registered with its base and serialized fields).
+    static const corelib::Type& StaticType();
     enum class Style : int32_t { None = 0, Time = 1, Version = 2, FPS = 3 };
     enum class Effect : int32_t { None = 0, Shadow = 1, Outline = 2 };
 

@@ -95,4 +95,11 @@ void Main::OnDestroy() {
     if (_Instance.Raw() == this) _Instance = nullptr;
 }
 
+const corelib::Type& Main::StaticType() {
+    static const corelib::Type& t = corelib::Type::Register<Main>("Main", "Vask")
+                                        .Base<torvex::ScriptComponent>()
+                                        .Done();
+    return t;
+}
+
 }  // namespace vask

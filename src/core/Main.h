@@ -11,6 +11,8 @@ namespace vask {
 
 class Main : public torvex::ScriptComponent {
 public:
+    // The run-time type (registered with its base and serialized fields).
+    static const corelib::Type& StaticType();
     // The stored root; when none or destroyed, the first active root in the loaded scenes
     // (stored then). Logs the error "main component can not find" when there is none.
     static torvex::Ref<Main> Instance();

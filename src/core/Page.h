@@ -5,6 +5,9 @@
 
 namespace vask {
 
-class Page : public torvex::ScriptComponent {};
+class Page : public torvex::ScriptComponent {
+public:
+    static const corelib::Type& StaticType();  // defined with the core's registration
+};
 
 }  // namespace vask

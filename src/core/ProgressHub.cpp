@@ -153,4 +153,11 @@ void ProgressHub::CopyFieldsFrom(const torvex::Component& source, const torvex::
     }
 }
 
+const corelib::Type& ProgressHub::StaticType() {
+    static const corelib::Type& t = corelib::Type::Register<ProgressHub>("ProgressHub", "Vask")
+                                        .Base<torvex::ScriptComponent>()
+                                        .Done();
+    return t;
+}
+
 }  // namespace vask

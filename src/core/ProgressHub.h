@@ -15,6 +15,8 @@ namespace vask {
 
 class ProgressHub : public torvex::ScriptComponent, public IProgressHub, public IProgress {
 public:
+    // The run-time type (registered with its base and serialized fields).
+    static const corelib::Type& StaticType();
     std::optional<std::vector<IProgress*>> Progress() override;
     // Adds a live script component under this hub's object (warned and ignored otherwise); a
     // member already present is not added twice; the first empty or destroyed slot is reused.

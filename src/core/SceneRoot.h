@@ -5,6 +5,9 @@
 
 namespace vask {
 
-class SceneRoot : public torvex::ScriptComponent {};
+class SceneRoot : public torvex::ScriptComponent {
+public:
+    static const corelib::Type& StaticType();  // defined with the core's registration
+};
 
 }  // namespace vask

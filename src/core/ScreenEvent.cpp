@@ -107,4 +107,11 @@ void ScreenEvent::ResetForTest() {
     s = ScreenState{};
 }
 
+const corelib::Type& ScreenEvent::StaticType() {
+    static const corelib::Type& t = corelib::Type::Register<ScreenEvent>("ScreenEvent", "Vask")
+                                        .Base<torvex::ScriptComponent>()
+                                        .Done();
+    return t;
+}
+
 }  // namespace vask

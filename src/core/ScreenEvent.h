@@ -11,6 +11,8 @@ namespace vask {
 
 class ScreenEvent : public torvex::ScriptComponent {
 public:
+    // The run-time type (registered with its base and serialized fields).
+    static const corelib::Type& StaticType();
     using ResizeListener = corelib::Delegate<void()>;
     // Receives the new orientation code.
     using RotationListener = corelib::Delegate<void(int)>;

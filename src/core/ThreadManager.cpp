@@ -223,4 +223,9 @@ std::size_t ThreadManager::CacheSlotsInUse() {
     return n;
 }
 
+const corelib::Type& ThreadManager::StaticType() {
+    static const corelib::Type& t = RegisterModuleType("ThreadManager");
+    return t;
+}
+
 }  // namespace vask

@@ -25,6 +25,8 @@ namespace vask {
 
 class ThreadManager : public CoreModule<ThreadManager> {
 public:
+    // The run-time type (registered with its base and serialized fields).
+    static const corelib::Type& StaticType();
     using Task = ThreadTask;
     using TaskPtr = ThreadTaskPtr;
     using Args = ThreadTask::Args;

@@ -40,4 +40,11 @@ void GameMain::OnInit() {
     if (sdk) sdk();
 }
 
+const corelib::Type& GameMain::StaticType() {
+    static const corelib::Type& t = corelib::Type::Register<GameMain>("GameMain", "Vask")
+                                        .Base<Main>()
+                                        .Done();
+    return t;
+}
+
 }  // namespace vask

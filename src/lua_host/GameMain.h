@@ -11,6 +11,8 @@ namespace vask {
 
 class GameMain : public Main {
 public:
+    // The run-time type (registered with its base and serialized fields).
+    static const corelib::Type& StaticType();
     using Start = std::function<void()>;
 
     // The device bridge's start: CoreModule<SDK>::Init<LuaSDK>().

@@ -1,5 +1,6 @@
 #include "lua_host/LuaHostLibrary.h"
 
+#include "lua_host/GameMain.h"
 #include "lua_host/HostAssets.h"
 #include "lua_host/LuaBaseExtend.h"
 #include "lua_host/LuaBindCustom.h"
@@ -13,6 +14,7 @@
 #include "lua_host/LuaThreadManagerExtend.h"
 #include "lua_host/LuaUtil.h"
 #include "lua_host/bindings/GeneratedBindings.h"
+#include "platform/engine/ComponentClasses.h"
 
 namespace vask {
 
@@ -34,6 +36,9 @@ void LuaHostLibrary::Register() {
     LuaBinders::Add("LuaHost", LuaBinders::LUA_HOST, &RegisterGeneratedBindings);
 
     HostAssets::UseAssetManager();
+
+    torvex::ComponentClasses::Register<LuaManager>();
+    torvex::ComponentClasses::Register<GameMain>();
 }
 
 }  // namespace vask

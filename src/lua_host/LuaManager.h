@@ -23,6 +23,8 @@ namespace vask {
 
 class LuaManager : public CoreModule<LuaManager> {
 public:
+    // The run-time type (registered with its base and serialized fields).
+    static const corelib::Type& StaticType();
     // The entry script's name.
     static constexpr const char* LUA_Entry = "entry";
 

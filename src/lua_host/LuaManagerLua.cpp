@@ -179,4 +179,9 @@ void LuaManager::Register(luart::LuaState& state) {
     state.EndClass();
 }
 
+const corelib::Type& LuaManager::StaticType() {
+    static const corelib::Type& t = RegisterModuleType("LuaManager");
+    return t;
+}
+
 }  // namespace vask

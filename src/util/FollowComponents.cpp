@@ -37,4 +37,27 @@ void LockEulerAngles::CopyFieldsFrom(const torvex::Component& source, const torv
     eulerAngles = static_cast<const LockEulerAngles&>(source).eulerAngles;
 }
 
+// dev and eulerAngles join the serialized fields once the engine's vector types are registered.
+const corelib::Type& BindPosition::StaticType() {
+    static const corelib::Type& t = corelib::Type::Register<BindPosition>("Vask.Util.BindPosition", "Vask")
+                                        .Base<torvex::ScriptComponent>()
+                                        .Field("target", &BindPosition::target)
+                                        .Done();
+    return t;
+}
+
+const corelib::Type& BindLocalPosition::StaticType() {
+    static const corelib::Type& t = corelib::Type::Register<BindLocalPosition>("Vask.Util.BindLocalPosition", "Vask")
+                                        .Base<BindPosition>()
+                                        .Done();
+    return t;
+}
+
+const corelib::Type& LockEulerAngles::StaticType() {
+    static const corelib::Type& t = corelib::Type::Register<LockEulerAngles>("Vask.Util.LockEulerAngles", "Vask")
+                                        .Base<torvex::ScriptComponent>()
+                                        .Done();
+    return t;
+}
+
 }  // namespace vask::util

@@ -14,6 +14,8 @@ namespace vask::util {
 
 class BindPosition : public torvex::ScriptComponent {
 public:
+    // The run-time type (registered with its base and serialized fields).
+    static const corelib::Type& StaticType();
     // The followed object and the offset added to its position (set up before creation).
     torvex::Ref<torvex::Transform> target;
     torvex::Vec3 dev;
@@ -30,6 +32,8 @@ protected:
 
 class BindLocalPosition : public BindPosition {
 public:
+    // The run-time type (registered with its base and serialized fields).
+    static const corelib::Type& StaticType();
     void LateUpdate() override { Follow(); }
 
 protected:
@@ -38,6 +42,8 @@ protected:
 
 class LockEulerAngles : public torvex::ScriptComponent {
 public:
+    // The run-time type (registered with its base and serialized fields).
+    static const corelib::Type& StaticType();
     // World rotation angles in degrees about x, y and z.
     torvex::Vec3 eulerAngles;
 

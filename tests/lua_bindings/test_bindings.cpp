@@ -3,6 +3,8 @@
 
 #include "BindingsFixture.h"
 #include "assets/AssetLoader.h"
+#include "assets/AssetsLibrary.h"
+#include "core/ModuleStart.h"
 #include "assets/AssetMeta.h"
 #include "assets/AssetPreset.h"
 #include "assets/EngineObjectHelpers.h"
@@ -254,6 +256,34 @@ TEST_F(BindingsTest, IdentityAndDestroyedObjectsFromNative) {
         eq(tostring(held), "null", "a destroyed object's text")
     )lua",
                      "destroyed");
+}
+
+}  // namespace
+}  // namespace vask::test
+
+namespace vask::test {
+namespace {
+
+// Registered component classes from Lua, before any instance of them exists: by name, by type
+// object, and a base class's name finding a derived loader.
+TEST_F(BindingsTest, RegisteredComponentClassesByNameFromLua) {
+    AssetsLibrary::Register();
+    LuaHostLibrary::Register();
+    state_->DoString(R"lua(
+        local go = SceneObject.New("lua")
+        go:SetActive(false)
+        eq(go:GetComponent("AssetLoader"), nil, "nothing yet")
+        local holder = go:AddComponent(typeof("AssetHolder"))
+        check(holder ~= nil, "AddComponent(typeof(name))")
+        eq(go:GetComponent("AssetHolder"), holder, "GetComponent(name)")
+        local loader = go:AddComponent("SingleAssetLoader")
+        check(loader ~= nil, "AddComponent(name)")
+        eq(go:GetComponent("AssetLoader"), loader, "a base class's name")
+        eq(typeof("LuaManager"):ToString(), "LuaManager", "the host's own class")
+    )lua",
+                     "classes");
+    ModuleStart::Reset();
+    ModuleTemplates::SetLookup(nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "lua_host/LuaNativeObjects.h"
 #include "lua_host/bindings/BindGroups.h"
 #include "lua_host/bindings/BindSupport.h"
+#include "platform/engine/ComponentClasses.h"
 #include "util/TypeUtil.h"
 
 namespace vask {
@@ -62,8 +63,12 @@ bool IsTypeObject(lua_State* L, int pos) { return luart::ToObjectAs<TypeObject>(
 const corelib::Type* TypeArg(lua_State* L, int pos) {
     switch (lua_type(L, pos)) {
         case LUA_TSTRING: {
+            // The full name first (the searched modules, then every module), then a component
+            // class's Lua-visible name, then any short name.
             std::string name = lua_tostring(L, pos);
             if (const corelib::Type* t = util::TypeUtil::GetType(name, false)) return t;
+            if (const corelib::Type* t = corelib::Type::Find(name)) return t;
+            if (const auto* e = torvex::ComponentClasses::Find(name)) return e->type;
             return corelib::Type::FindByName(name);
         }
         case LUA_TTABLE: {

@@ -231,6 +231,11 @@ public:
     static const Type& Of();
     template <typename T>
     static const Type* TryOf();
+    // The type registered for exactly T (no StaticType() of a base); nullptr when none.
+    template <typename T>
+    static const Type* Registered() {
+        return Lookup(std::type_index(typeid(std::remove_cvref_t<T>)));
+    }
     // "Full.Name" across loaded modules in load order, or "Full.Name, Module" in that module.
     static const Type* Find(std::string_view name);
     // First type with that short name, across loaded modules in load order.
@@ -438,6 +443,36 @@ struct ValueTraits<T, std::enable_if_t<detail::StructType<T>>> {
         return v.AsStruct<T>(Type::Of<T>());
     }
     static Value To(const T& x) { return Value::FromStruct(Type::Of<T>(), x); }
+};
+
+// A list field or parameter: boxed as an array of its element type; none reads as empty.
+template <typename T>
+struct ValueTraits<std::vector<T>> {
+    static const Type& DeclaredType() { return ValueTraits<T>::DeclaredType().MakeArrayType(); }
+    static std::vector<T> From(const Value& v) {
+        std::vector<T> out;
+        if (v.IsNone()) return out;
+        for (const Value& item : v.AsArray()->items) out.push_back(ValueTraits<T>::From(item));
+        return out;
+    }
+    static Value To(const std::vector<T>& x) {
+        std::vector<Value> items;
+        items.reserve(x.size());
+        for (const T& e : x) items.push_back(ValueTraits<T>::To(e));
+        return Value::MakeArray(ValueTraits<T>::DeclaredType(), std::move(items));
+    }
+};
+// A list that may be absent: none is absent.
+template <typename T>
+struct ValueTraits<std::optional<std::vector<T>>> {
+    static const Type& DeclaredType() { return ValueTraits<std::vector<T>>::DeclaredType(); }
+    static std::optional<std::vector<T>> From(const Value& v) {
+        if (v.IsNone()) return std::nullopt;
+        return ValueTraits<std::vector<T>>::From(v);
+    }
+    static Value To(const std::optional<std::vector<T>>& x) {
+        return x ? ValueTraits<std::vector<T>>::To(*x) : Value();
+    }
 };
 
 template <typename T>

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/corelib/Exceptions.h"
+#include "platform/engine/ComponentClasses.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/detail/Engine.h"
 
@@ -103,7 +104,10 @@ Ref<Component> SceneObject::GetComponent(const corelib::Type& type) const {
 }
 
 Ref<Component> SceneObject::GetComponent(std::string_view typeName) const {
+    // The full name first, then a registered class's Lua-visible name, then any short name.
     const corelib::Type* t = corelib::Type::Find(typeName);
+    if (!t)
+        if (const ComponentClasses::Entry* e = ComponentClasses::Find(typeName)) t = e->type;
     if (!t) t = corelib::Type::FindByName(typeName);
     if (!t) return {};
     return GetComponent(*t);

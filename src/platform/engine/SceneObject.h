@@ -76,7 +76,8 @@ public:
     Ref<Component> AddComponent(const corelib::Type& type);
     // The first component that is an instance of the type (subclasses count).
     Ref<Component> GetComponent(const corelib::Type& type) const;
-    // By full or short class name; none for an unknown name.
+    // By class name: the full name first, then a registered class's Lua-visible name, then a
+    // short name (ComponentClasses); none for an unknown name.
     Ref<Component> GetComponent(std::string_view typeName) const;
 
     // The first component that is a T (subclasses and interfaces count), in component order.

@@ -201,11 +201,13 @@ void ObjectTemplate::RegisterComponent(const corelib::Type& type, const Componen
 }
 
 const ComponentClass* ObjectTemplate::FindComponentClass(std::string_view typeName, const corelib::Type** type) {
-    for (const auto& e : Registry())
-        if (e.type->FullName() == typeName || e.type->Name() == typeName) {
-            if (type) *type = e.type;
-            return e.cls;
-        }
+    // The full name first, then the short name.
+    for (bool full : {true, false})
+        for (const auto& e : Registry())
+            if ((full ? e.type->FullName() : e.type->Name()) == typeName) {
+                if (type) *type = e.type;
+                return e.cls;
+            }
     return nullptr;
 }
 

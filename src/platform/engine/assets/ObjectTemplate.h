@@ -27,6 +27,7 @@ public:
         RegisterComponent(corelib::Type::Of<T>(), ComponentClassOf<T>());
     }
     static void RegisterComponent(const corelib::Type& type, const ComponentClass& cls);
+    // By full name first, then by short name.
     static const ComponentClass* FindComponentClass(std::string_view typeName, const corelib::Type** type = nullptr);
 
     // Builds the template's objects (not in any scene; loaded-from-storage ids while a
