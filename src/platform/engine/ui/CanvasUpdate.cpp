@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_set>
 
 #include "platform/engine/FrameServices.h"
 #include "platform/engine/Log.h"
@@ -10,10 +11,32 @@
 namespace torvex {
 
 namespace {
+// Queue order with a set for the once-only test.
+struct Queue {
+    std::vector<ICanvasElement*> list;
+    std::unordered_set<ICanvasElement*> in;
+
+    bool Add(ICanvasElement* e) {
+        if (!e || !in.insert(e).second) return false;
+        list.push_back(e);
+        return true;
+    }
+    // A running queue keeps its length: the slot turns empty and is skipped.
+    void Remove(ICanvasElement* e, bool running) {
+        if (!in.erase(e)) return;
+        if (running) std::replace(list.begin(), list.end(), e, static_cast<ICanvasElement*>(nullptr));
+        else list.erase(std::remove(list.begin(), list.end(), e), list.end());
+    }
+    void Clear() {
+        list.clear();
+        in.clear();
+    }
+};
+
 struct Queues {
-    std::vector<ICanvasElement*> layout;
-    std::vector<ICanvasElement*> graphic;
-    std::vector<ICanvasElement*> nextGraphic;  // asked for while the graphic queue ran
+    Queue layout;
+    Queue graphic;
+    Queue nextGraphic;  // asked for while the graphic queue ran
     bool layoutRunning = false;
     bool graphicRunning = false;
 };
@@ -21,21 +44,6 @@ struct Queues {
 Queues& Q() {
     static Queues q;
     return q;
-}
-
-bool Contains(const std::vector<ICanvasElement*>& v, ICanvasElement* e) {
-    return std::find(v.begin(), v.end(), e) != v.end();
-}
-
-bool AddOnce(std::vector<ICanvasElement*>& v, ICanvasElement* e) {
-    if (!e || Contains(v, e)) return false;
-    v.push_back(e);
-    return true;
-}
-
-void Drop(std::vector<ICanvasElement*>& v, ICanvasElement* e) {
-    for (auto& x : v)
-        if (x == e) x = nullptr;
 }
 
 const Object* Context(ICanvasElement* e) { return dynamic_cast<const Object*>(e); }
@@ -62,36 +70,43 @@ void CanvasUpdateRegistry::InstallFrameServices() {
 
 bool CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(ICanvasElement* e) {
     InstallFrameServices();
-    return AddOnce(Q().layout, e);
+    return Q().layout.Add(e);
 }
 
 bool CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(ICanvasElement* e) {
     InstallFrameServices();
     Queues& q = Q();
     if (q.graphicRunning) {
-        AddOnce(q.nextGraphic, e);
+        q.nextGraphic.Add(e);
         return false;
     }
-    return AddOnce(q.graphic, e);
+    return q.graphic.Add(e);
 }
 
 void CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(ICanvasElement* e) {
     Queues& q = Q();
-    // Running queues keep their length: the slot turns empty and is skipped.
-    if (q.layoutRunning) Drop(q.layout, e);
-    else q.layout.erase(std::remove(q.layout.begin(), q.layout.end(), e), q.layout.end());
-    if (q.graphicRunning) Drop(q.graphic, e);
-    else q.graphic.erase(std::remove(q.graphic.begin(), q.graphic.end(), e), q.graphic.end());
-    q.nextGraphic.erase(std::remove(q.nextGraphic.begin(), q.nextGraphic.end(), e), q.nextGraphic.end());
+    q.layout.Remove(e, q.layoutRunning);
+    q.graphic.Remove(e, q.graphicRunning);
+    q.nextGraphic.Remove(e, false);
 }
 
 bool CanvasUpdateRegistry::IsRebuildingLayout() noexcept { return Q().layoutRunning; }
 bool CanvasUpdateRegistry::IsRebuildingGraphics() noexcept { return Q().graphicRunning; }
 
-std::vector<ICanvasElement*> CanvasUpdateRegistry::layoutQueue() { return Q().layout; }
+namespace {
+std::vector<ICanvasElement*> Live(const std::vector<ICanvasElement*>& v) {
+    std::vector<ICanvasElement*> out;
+    for (ICanvasElement* e : v)
+        if (e) out.push_back(e);
+    return out;
+}
+}  // namespace
+
+std::vector<ICanvasElement*> CanvasUpdateRegistry::layoutQueue() { return Live(Q().layout.list); }
 std::vector<ICanvasElement*> CanvasUpdateRegistry::graphicQueue() {
-    std::vector<ICanvasElement*> out = Q().graphic;
-    for (ICanvasElement* e : Q().nextGraphic) AddOnce(out, e);
+    std::vector<ICanvasElement*> out = Live(Q().graphic.list);
+    for (ICanvasElement* e : Q().nextGraphic.list)
+        if (!Q().graphic.in.count(e)) out.push_back(e);
     return out;
 }
 
@@ -100,11 +115,11 @@ void CanvasUpdateRegistry::PerformLayoutUpdate() {
     q.layoutRunning = true;
     // Elements queued during a step join the same pass.
     for (int step = 0; step <= static_cast<int>(CanvasUpdate::PostLayout); ++step)
-        for (size_t i = 0; i < q.layout.size(); ++i)
-            if (ICanvasElement* e = q.layout[i]) RunGuarded(e, static_cast<CanvasUpdate>(step));
-    for (size_t i = 0; i < q.layout.size(); ++i)
-        if (ICanvasElement* e = q.layout[i]) e->LayoutComplete();
-    q.layout.clear();
+        for (size_t i = 0; i < q.layout.list.size(); ++i)
+            if (ICanvasElement* e = q.layout.list[i]) RunGuarded(e, static_cast<CanvasUpdate>(step));
+    for (size_t i = 0; i < q.layout.list.size(); ++i)
+        if (ICanvasElement* e = q.layout.list[i]) e->LayoutComplete();
+    q.layout.Clear();
     q.layoutRunning = false;
 }
 
@@ -113,13 +128,13 @@ void CanvasUpdateRegistry::PerformGraphicUpdate() {
     q.graphicRunning = true;
     for (int step = static_cast<int>(CanvasUpdate::PreRender); step <= static_cast<int>(CanvasUpdate::LatePreRender);
          ++step)
-        for (size_t i = 0; i < q.graphic.size(); ++i)
-            if (ICanvasElement* e = q.graphic[i]) RunGuarded(e, static_cast<CanvasUpdate>(step));
-    for (size_t i = 0; i < q.graphic.size(); ++i)
-        if (ICanvasElement* e = q.graphic[i]) e->GraphicUpdateComplete();
+        for (size_t i = 0; i < q.graphic.list.size(); ++i)
+            if (ICanvasElement* e = q.graphic.list[i]) RunGuarded(e, static_cast<CanvasUpdate>(step));
+    for (size_t i = 0; i < q.graphic.list.size(); ++i)
+        if (ICanvasElement* e = q.graphic.list[i]) e->GraphicUpdateComplete();
     q.graphicRunning = false;
-    q.graphic.swap(q.nextGraphic);
-    q.nextGraphic.clear();
+    std::swap(q.graphic, q.nextGraphic);
+    q.nextGraphic.Clear();
 }
 
 }  // namespace torvex
