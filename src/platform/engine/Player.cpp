@@ -13,6 +13,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/Time.h"
+#include "platform/engine/audio/Audio.h"
 #include "platform/engine/detail/Engine.h"
 #include "platform/engine/detail/Scheduler.h"
 #include "platform/engine/web/WebRequest.h"
@@ -131,6 +132,7 @@ void ResetEngine() {
     Input::Reset();
     Application::Reset();
     PreferenceStore::Unload();
+    AudioMixer::Reset();
 }
 
 }  // namespace
@@ -139,6 +141,7 @@ Player::Player() {
     if (P().current) throw corelib::InvalidOperationException("Only one player can exist at a time.");
     SetMainThread();
     RegisterEngineTypes();
+    AudioMixer::Install();
     EngineLog::Reset();
     ResetEngine();
     {

@@ -13,7 +13,7 @@ const corelib::Type& AudioClip::StaticType() {
     return t;
 }
 
-AudioClip::AudioClip(std::string name, PcmData pcm) : Object(std::move(name)), pcm_(std::move(pcm)) {}
+AudioClip::AudioClip(std::string name, PcmData pcm) : Object(std::move(name)), pcm_(std::make_shared<PcmData>(std::move(pcm))) {}
 
 Ref<AudioClip> AudioClip::Create(std::string name, int lengthSamples, int channels, int frequency, bool /*stream*/) {
     if (lengthSamples < 1) throw corelib::ArgumentException("Length of created clip must be larger than 0", "lengthSamples");
@@ -47,25 +47,25 @@ Ref<AudioClip> AudioClip::Decode(std::span<const std::uint8_t> bytes, AudioType 
 }
 
 float AudioClip::length() const noexcept {
-    return pcm_.frequency > 0 ? static_cast<float>(static_cast<double>(samples()) / pcm_.frequency) : 0.0f;
+    return pcm_->frequency > 0 ? static_cast<float>(static_cast<double>(samples()) / pcm_->frequency) : 0.0f;
 }
 
 bool AudioClip::GetData(std::span<float> out, int offsetSamples) const {
     if (offsetSamples < 0 || offsetSamples > samples()) return false;
-    std::size_t start = static_cast<std::size_t>(offsetSamples) * static_cast<std::size_t>(pcm_.channels);
-    std::size_t n = std::min(out.size(), pcm_.samples.size() - start);
-    std::copy_n(pcm_.samples.begin() + static_cast<std::ptrdiff_t>(start), n, out.begin());
+    std::size_t start = static_cast<std::size_t>(offsetSamples) * static_cast<std::size_t>(pcm_->channels);
+    std::size_t n = std::min(out.size(), pcm_->samples.size() - start);
+    std::copy_n(pcm_->samples.begin() + static_cast<std::ptrdiff_t>(start), n, out.begin());
     return true;
 }
 
 bool AudioClip::SetData(std::span<const float> data, int offsetSamples) {
     if (offsetSamples < 0 || offsetSamples > samples()) return false;
-    std::size_t start = static_cast<std::size_t>(offsetSamples) * static_cast<std::size_t>(pcm_.channels);
-    std::size_t n = std::min(data.size(), pcm_.samples.size() - start);
-    std::copy_n(data.begin(), n, pcm_.samples.begin() + static_cast<std::ptrdiff_t>(start));
+    std::size_t start = static_cast<std::size_t>(offsetSamples) * static_cast<std::size_t>(pcm_->channels);
+    std::size_t n = std::min(data.size(), pcm_->samples.size() - start);
+    std::copy_n(data.begin(), n, pcm_->samples.begin() + static_cast<std::ptrdiff_t>(start));
     return true;
 }
 
-std::shared_ptr<Object> AudioClip::CloneObject() const { return std::make_shared<AudioClip>(name(), pcm_); }
+std::shared_ptr<Object> AudioClip::CloneObject() const { return std::make_shared<AudioClip>(name(), *pcm_); }
 
 }  // namespace torvex

@@ -1,7 +1,9 @@
 #pragma once
-// Audio clips: PCM samples (float, interleaved) with channels and frequency.
+// Audio clips: PCM samples (float, interleaved) with channels and frequency. The samples are
+// shared: a sound already playing keeps them after its clip is destroyed.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,7 +14,8 @@
 
 namespace torvex {
 
-// Encodings a download can name; 0 is "unknown" (the bytes decide).
+// Encodings a download can name, by the engine's numbers: Unknown 0 (the bytes decide), Wav 1,
+// OggVorbis 2, Mpeg 3, Aiff 4. Only WAV decodes here; the others give no clip.
 enum class AudioType : int { Unknown = 0, Wav = 1, OggVorbis = 2, Mpeg = 3, Aiff = 4 };
 
 class AudioClip : public Object {
@@ -33,9 +36,9 @@ public:
     AudioClip(std::string name, PcmData pcm);
 
     // Frames per channel.
-    int samples() const noexcept { return pcm_.frames(); }
-    int channels() const noexcept { return pcm_.channels; }
-    int frequency() const noexcept { return pcm_.frequency; }
+    int samples() const noexcept { return pcm_->frames(); }
+    int channels() const noexcept { return pcm_->channels; }
+    int frequency() const noexcept { return pcm_->frequency; }
     // Seconds: samples / frequency.
     float length() const noexcept;
     // Copies min(out.size(), samples * channels - offset * channels) values starting at frame
@@ -43,13 +46,15 @@ public:
     bool GetData(std::span<float> out, int offsetSamples) const;
     // Writes min(data.size(), what fits) values starting at frame `offset`.
     bool SetData(std::span<const float> data, int offsetSamples);
-    const std::vector<float>& data() const noexcept { return pcm_.samples; }
+    const std::vector<float>& data() const noexcept { return pcm_->samples; }
+    // The samples themselves, for playback that must outlive the clip.
+    std::shared_ptr<const PcmData> sharedData() const noexcept { return pcm_; }
 
 protected:
     std::shared_ptr<Object> CloneObject() const override;
 
 private:
-    PcmData pcm_;
+    std::shared_ptr<PcmData> pcm_;
 };
 
 }  // namespace torvex
