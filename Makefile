@@ -32,11 +32,13 @@ fuzz: deps
 	cmake --build --preset fuzz -j $(JOBS) --target fuzzers
 	ctest --preset fuzz
 
-# Builds the player and the embedded demo game (scripts packed, bundle built), then runs it.
+# Builds the player and the embedded demo game (scripts packed, bundle built), then runs it;
+# everything the run writes goes under build/release/examples/demo/out/ (printed at the end).
 demo: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target vask-player vask-demo
-	build/release/apps/player/vask-player build/release/examples/demo
+	rm -rf build/release/examples/demo/out
+	build/release/apps/player/vask-player --persistent build/release/examples/demo/out build/release/examples/demo
 
 clean:
 	rm -rf build

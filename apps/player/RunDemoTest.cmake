@@ -1,6 +1,8 @@
-# Runs the player on the demo: it must exit with 0 and reach the demo's last line.
+# Runs the player on the demo with every write under ${GAME}/out: it must exit with 0 and log the
+# lines of ${LINES} in their order.
+file(REMOVE_RECURSE ${GAME}/out)
 execute_process(
-  COMMAND ${PLAYER} --frames 5000000 --persistent ${GAME}/persistent-test ${GAME}
+  COMMAND ${PLAYER} --frames 5000000 --persistent ${GAME}/out ${GAME}
   RESULT_VARIABLE rc
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)
@@ -8,12 +10,18 @@ message("${out}${err}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "vask-player exited with ${rc}")
 endif()
-foreach(line "demo: the bundle's greeting says: Hello from the demo bundle."
-             "demo: back on the main thread with"
-             "demo: OnQuit slot"
-             "demo: the end")
-  string(FIND "${err}" "${line}" at)
+file(STRINGS ${LINES} lines REGEX "^[^#]")
+set(log "${err}")
+foreach(line IN LISTS lines)
+  string(FIND "${log}" "${line}" at)
   if(at EQUAL -1)
-    message(FATAL_ERROR "missing from the log: ${line}")
+    message(FATAL_ERROR "missing from the log (or out of order): ${line}")
   endif()
+  string(LENGTH "${line}" len)
+  math(EXPR next "${at} + ${len}")
+  string(SUBSTRING "${log}" ${next} -1 log)
 endforeach()
+if(NOT IS_DIRECTORY ${GAME}/out)
+  message(FATAL_ERROR "the demo wrote nothing under ${GAME}/out")
+endif()
+message("demo outputs: ${GAME}/out")

@@ -1,9 +1,10 @@
-# Runs the player on the demo twice, each time with a fresh persistent folder: by default the
-# player is deterministic, so both runs must exit with 0 and print the same log.
+# Runs the player on the demo twice, each time with a fresh ${GAME}/out (where the demo writes
+# everything): by default the player is deterministic, so both runs must exit with 0 and print
+# the same log.
 foreach(run 1 2)
-  file(REMOVE_RECURSE ${GAME}/persistent-twice-${run})
+  file(REMOVE_RECURSE ${GAME}/out)
   execute_process(
-    COMMAND ${PLAYER} --frames 100000 --persistent ${GAME}/persistent-twice-${run} ${GAME}
+    COMMAND ${PLAYER} --frames 100000 --persistent ${GAME}/out ${GAME}
     RESULT_VARIABLE rc
     OUTPUT_VARIABLE out
     ERROR_VARIABLE err)

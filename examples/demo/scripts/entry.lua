@@ -12,7 +12,11 @@ TLog("demo: entry starts", "ADR =", ADR, "EN_SKIP =", EN_SKIP)
 
 -- Callback slots on the host object.
 LUA_M.OnQuit = function() TLog("demo: OnQuit slot") end
-LUA_M.OnDispose = function() TLog("demo: the end") end
+LUA_M.OnDispose = function()
+    -- Everything the run wrote (data, logs, cache, and later captures) is under this folder.
+    TLog("demo: outputs are under " .. Application.persistentDataPath)
+    TLog("demo: the end")
+end
 LUA_M.OnMemoryWarning = function(level) TLog("demo: memory warning", level) end
 
 -- An asset of the bundle vask-bundle built for the demo. The player has logged why a bundle
