@@ -37,11 +37,11 @@ void LockEulerAngles::CopyFieldsFrom(const torvex::Component& source, const torv
     eulerAngles = static_cast<const LockEulerAngles&>(source).eulerAngles;
 }
 
-// dev and eulerAngles join the serialized fields once the engine's vector types are registered.
 const corelib::Type& BindPosition::StaticType() {
     static const corelib::Type& t = corelib::Type::Register<BindPosition>("Vask.Util.BindPosition", "Vask")
                                         .Base<torvex::ScriptComponent>()
                                         .Field("target", &BindPosition::target)
+                                        .Field("dev", &BindPosition::dev)
                                         .Done();
     return t;
 }
@@ -56,6 +56,7 @@ const corelib::Type& BindLocalPosition::StaticType() {
 const corelib::Type& LockEulerAngles::StaticType() {
     static const corelib::Type& t = corelib::Type::Register<LockEulerAngles>("Vask.Util.LockEulerAngles", "Vask")
                                         .Base<torvex::ScriptComponent>()
+                                        .Field("eulerAngles", &LockEulerAngles::eulerAngles)
                                         .Done();
     return t;
 }

@@ -1,5 +1,5 @@
 // The utility library's registration: the follow components, known by full and short name and
-// made by templates before their first instance exists.
+// set from a template before their first instance exists.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 namespace vask::util {
 namespace {
 
-TEST(UtilLibrary, FollowComponentsByFullAndShortNameAndInTemplates) {
+TEST(UtilLibrary, FollowComponentsByFullAndShortNameAndFromTemplates) {
     torvex::Player player;
     UtilLibrary::Register();
     for (const char* name : {"BindPosition", "BindLocalPosition", "LockEulerAngles"}) {
@@ -30,15 +30,21 @@ TEST(UtilLibrary, FollowComponentsByFullAndShortNameAndInTemplates) {
     auto root = torvex::ObjectTemplate::Build(R"(vask-template 1
 object 1 "Follower"
   component 2 "BindLocalPosition"
+    dev = (1, 2, 3)
   end
   component 3 "Vask.Util.LockEulerAngles"
+    eulerAngles = (0, 90, 0)
   end
 end
 )",
                                               nullptr);
     ASSERT_TRUE(root);
-    EXPECT_TRUE(root->GetComponent<BindLocalPosition>());
-    EXPECT_TRUE(root->GetComponent<LockEulerAngles>());
+    auto follow = root->GetComponent<BindLocalPosition>();
+    ASSERT_TRUE(follow);
+    EXPECT_EQ(follow->dev, (torvex::Vec3{1, 2, 3}));
+    auto lock = root->GetComponent<LockEulerAngles>();
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(lock->eulerAngles, (torvex::Vec3{0, 90, 0}));
 }
 
 }  // namespace
