@@ -2,10 +2,13 @@
 
 #include "assets/AssetLink.h"
 
+#include "assets/AssetApplyUi.h"
 #include "platform/corelib/Exceptions.h"
 #include "platform/corelib/Parse.h"
 #include "platform/engine/ScriptComponent.h"
 #include "platform/engine/assets/DataObject.h"
+#include "platform/engine/ui/Image.h"
+#include "platform/engine/ui/RawImage.h"
 
 namespace vask {
 
@@ -69,7 +72,14 @@ std::string AssetLink::FieldToPropertyPath(const std::string& path) {
 }
 
 std::unordered_map<const corelib::Type*, AssetLink::OnApplyAsset>& AssetLink::Handlers() {
-    static std::unordered_map<const corelib::Type*, OnApplyAsset> table(16);
+    // The built-in handlers are the initial fill.
+    static std::unordered_map<const corelib::Type*, OnApplyAsset> table = [] {
+        std::unordered_map<const corelib::Type*, OnApplyAsset> t(16);
+        t[&torvex::Graphic::StaticType()] = &AssetApplyUi::ApplyGraphic;
+        t[&torvex::Image::StaticType()] = &AssetApplyUi::ApplyImage;
+        t[&torvex::RawImage::StaticType()] = &AssetApplyUi::ApplyRawImage;
+        return t;
+    }();
     return table;
 }
 
