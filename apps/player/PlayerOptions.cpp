@@ -21,6 +21,8 @@ const std::vector<cli::Option<Options>>& OptionRows() {
              o.logLevel = kLevels[i];
              o.debug = i == 0;
          }},
+        {"--audio-out", "FILE.wav", "record the audio mix of the whole run into FILE.wav (16-bit PCM, 48 kHz stereo)",
+         [](Options& o, cli::Args& a) { o.audioOut = a.Text(); }},
         {"--help", "", "print this text and exit", [](Options& o, cli::Args&) { o.help = true; }},
         {"--version", "", "print the version and exit", [](Options& o, cli::Args&) { o.version = true; }},
     };

@@ -16,6 +16,7 @@ struct Options {
     bool realtime = false;  // frames paced to the wall clock instead of the deterministic clock
     std::string persistent;  // empty: the default folder
     std::string cache;       // empty: <persistent>/cache with --persistent, else the default folder
+    std::string audioOut;    // empty: the mix is not recorded
     torvex::LogType logLevel = torvex::LogType::Log;
     bool debug = false;  // --log-level debug: also the player's own notes
     bool help = false;

@@ -33,6 +33,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/assets/BuiltinResources.h"
+#include "platform/engine/audio/Audio.h"
 
 #ifndef VASK_VERSION
 #define VASK_VERSION "unknown"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
         torvex::EngineLog::SetEcho(true);
         torvex::EngineLog::SetEchoLevel(options.logLevel);
         vask::player::UseWriteFolders(options);
+        if (!options.audioOut.empty()) torvex::AudioMixer::SetRecording(true);
         torvex::BuiltinResources::SetRoot((game / "data").string());
         torvex::Application::SetPackagedFilesPath((game / "bundles").string());
         vask::LuaConst::SetSearchPaths({(game / "scripts").string() + "/?.lua"});
@@ -110,6 +112,14 @@ int main(int argc, char** argv) {
         if (!player.preferencesSaved()) {
             std::fprintf(stderr, "vask-player: the preferences could not be saved\n");
             if (code == 0) code = 1;
+        }
+        if (!options.audioOut.empty()) {
+            try {
+                torvex::AudioMixer::WriteRecording(options.audioOut);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "vask-player: the audio could not be written: %s\n", e.what());
+                if (code == 0) code = 1;
+            }
         }
         return code;
     } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,9 +25,31 @@ TEST_F(PlayerTest, HelpListsEveryOptionOnStandardOutput) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_THAT(r.err, IsEmpty());
     EXPECT_THAT(r.out, HasSubstr("usage: vask-player"));
-    for (const char* option : {"--frames N", "--fps F", "--persistent DIR", "--cache DIR", "--log-level LEVEL", "--help",
+    for (const char* option : {"--frames N", "--fps F", "--persistent DIR", "--cache DIR", "--log-level LEVEL", "--audio-out FILE.wav", "--help",
                                "--version"})
         EXPECT_THAT(r.out, HasSubstr(option));
+}
+
+TEST_F(PlayerTest, AudioOutWritesTheWholeRunAsWav) {
+    const fs::path wav = root() / "out" / "mix.wav";
+    auto r = Run({VASK_PLAYER, "--persistent", (root() / "state").string(), "--frames", "3", "--audio-out",
+                  wav.string(), VASK_DEMO});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::ifstream in(wav, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(bytes.size(), 44u + 3 * 800 * 4);  // 3 frames at 60 fps, 48 kHz stereo, 16 bits
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+    for (const auto& e : fs::directory_iterator(root() / "out")) EXPECT_EQ(e.path(), wav);  // no temporary left
+}
+
+TEST_F(PlayerTest, AudioOutThatCannotBeWrittenFailsWithItsReason) {
+    std::ofstream(root() / "plain") << "a file, not a folder";
+    auto r = Run({VASK_PLAYER, "--persistent", (root() / "state").string(), "--frames", "2", "--audio-out",
+                  (root() / "plain" / "mix.wav").string(), VASK_DEMO});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, HasSubstr("vask-player: the audio could not be written:"));
+    EXPECT_THAT(r.err, HasSubstr("plain"));
 }
 
 TEST_F(PlayerTest, VersionExitsZero) {
