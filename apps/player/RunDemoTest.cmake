@@ -1,8 +1,8 @@
 # Runs the player on the demo with every write under ${GAME}/out: it must exit with 0 and log the
-# lines of ${LINES} in their order.
+# lines of ${LINES} in their order, and write its audio mix to ${GAME}/out/audio.wav.
 file(REMOVE_RECURSE ${GAME}/out)
 execute_process(
-  COMMAND ${PLAYER} --frames 5000000 --persistent ${GAME}/out ${GAME}
+  COMMAND ${PLAYER} --frames 5000000 --persistent ${GAME}/out --audio-out ${GAME}/out/audio.wav ${GAME}
   RESULT_VARIABLE rc
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)
@@ -23,5 +23,9 @@ foreach(line IN LISTS lines)
 endforeach()
 if(NOT IS_DIRECTORY ${GAME}/out)
   message(FATAL_ERROR "the demo wrote nothing under ${GAME}/out")
+endif()
+file(READ ${GAME}/out/audio.wav riff LIMIT 4)
+if(NOT riff STREQUAL "RIFF")
+  message(FATAL_ERROR "the demo's audio mix is not at ${GAME}/out/audio.wav")
 endif()
 message("demo outputs: ${GAME}/out")
