@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/corelib/Exceptions.h"
+#include "platform/engine/ComponentClasses.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/audio/Audio.h"
 #include "platform/engine/assets/WavCodec.h"
@@ -234,6 +235,15 @@ TEST_F(AudioTest, FirstActiveEnabledListenerAndSilenceWithoutOne) {
     Frame();
     EXPECT_EQ(Peak(Mix()), 0.0f);
     EXPECT_NEAR(source_->time(), 0.1f, 1e-6);  // time goes on unheard
+}
+
+TEST_F(AudioTest, ClassesAreKnownByNameBeforeAnyInstance) {
+    for (const char* name : {"AudioSource", "Torvex.AudioSource", "AudioListener"}) {
+        const ComponentClasses::Entry* e = ComponentClasses::Find(name);
+        ASSERT_NE(e, nullptr) << name;
+        auto c = SceneObject::Create("ByName")->AddComponent(*e->type);
+        EXPECT_TRUE(c) << name;
+    }
 }
 
 TEST_F(AudioTest, SumIsClipped) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/corelib/AtomicFile.h"
+#include "platform/engine/ComponentClasses.h"
 #include "platform/engine/EngineModule.h"
 #include "platform/engine/FrameServices.h"
 #include "platform/engine/Object.h"
@@ -234,8 +235,8 @@ void AudioMixer::WriteRecording(const std::string& path) {
 
 void AudioMixer::Install() {
     static const bool installed = [] {
-        (void)AudioSource::StaticType();
-        (void)AudioListener::StaticType();
+        ComponentClasses::Register<AudioSource>();
+        ComponentClasses::Register<AudioListener>();
         FrameServices::Add(FramePhase::Render, "audio mixer", 100, [] { Mix(Time::unscaledDeltaTime()); });
         return true;
     }();
