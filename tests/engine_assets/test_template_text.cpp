@@ -81,7 +81,7 @@ TEST(TemplateText, ErrorsNameTheLineAndTheProblem) {
     };
     const Case cases[] = {
         {"", "line 1: empty template"},
-        {"vask-template 2\nobject 1 \"a\"\nend\n", "line 1: template version 2 is not supported"},
+        {"vask-template 3\nobject 1 \"a\"\nend\n", "line 1: template version 3 is not supported"},
         {"hello\n", "line 1: the first line must be"},
         {"vask-template 1\n", "has no object"},
         {"vask-template 1\nobject 1 \"a\"\n", "line 2: object \"a\" has no 'end'"},

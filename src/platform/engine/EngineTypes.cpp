@@ -5,6 +5,7 @@
 
 #include "platform/engine/EngineMembers.h"
 #include "platform/engine/EngineModule.h"
+#include "platform/engine/Records.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/assets/AnimationController.h"
 #include "platform/engine/assets/AssetBundle.h"
@@ -162,7 +163,7 @@ const ComponentClass* ComponentClassForType(const corelib::Type& type) {
 }
 
 // Copies the registered instance fields of `source` into `copy`, type by type up the base
-// chain, remapping engine objects of the copied subtree.
+// chain, remapping engine objects of the copied subtree; records are copied, never shared.
 void CopyRegisteredFields(const Component& source, Component& copy, const CloneMap& map) {
     const corelib::Type* type = source.GetType();
     if (!type || type != copy.GetType()) return;
@@ -183,16 +184,7 @@ void CopyRegisteredFields(const Component& source, Component& copy, const CloneM
     for (const corelib::Type* t = type; t && t != &corelib::Type::ObjectType(); t = t->BaseType()) {
         for (const corelib::FieldInfo* f : t->GetFields(flags)) {
             if (f->isStatic || !f->getter || !f->setter) continue;
-            Value v = f->GetValue(from);
-            if (const auto& arr = v.Kind() == corelib::ValueKind::Array ? v.AsArray() : nullptr) {
-                std::vector<Value> items;
-                items.reserve(arr->items.size());
-                for (const Value& item : arr->items) items.push_back(remap(item));
-                v = Value::MakeArray(*arr->elementType, std::move(items));
-            } else {
-                v = remap(v);
-            }
-            f->SetValue(to, v);
+            f->SetValue(to, Records::Copy(f->GetValue(from), remap));
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "platform/corelib/Exceptions.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Records.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/assets/AssetBundle.h"
 #include "platform/engine/assets/AssetCodec.h"
@@ -79,14 +80,12 @@ bool IsAsset(const Object& o) {
 }
 
 void MarkValue(const corelib::Value& v, std::set<const Object*>& marks, std::vector<const Object*>& work) {
-    if (v.Kind() == corelib::ValueKind::EngineObject) {
-        auto sp = v.AsObject();
+    // Through arrays and records too: an asset a record holds is in use.
+    Records::ForEachEngineObject(v, [&](const corelib::Value& e) {
+        auto sp = e.AsObject();
         if (auto* o = dynamic_cast<const Object*>(sp.get()))
             if (marks.insert(o).second) work.push_back(o);
-    } else if (v.Kind() == corelib::ValueKind::Array) {
-        if (const auto& a = v.AsArray())
-            for (const auto& item : a->items) MarkValue(item, marks, work);
-    }
+    });
 }
 
 void Mark(const Object* o, std::set<const Object*>& marks, std::vector<const Object*>& work) {

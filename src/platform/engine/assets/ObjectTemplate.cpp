@@ -12,6 +12,8 @@
 #include "platform/engine/math/Quat.h"
 #include "platform/engine/math/Rect.h"
 #include "platform/engine/math/Vec.h"
+#include "platform/engine/PersistentCalls.h"
+#include "platform/engine/Records.h"
 
 namespace torvex {
 
@@ -108,9 +110,70 @@ Value ObjectValue(Object* obj) {
     return Value::FromObject(std::move(sp));
 }
 
+constexpr corelib::BindingFlags kFieldFlags = corelib::BindingFlags::Instance | corelib::BindingFlags::Public |
+                                              corelib::BindingFlags::NonPublic;
+
+using LocalResolver = std::function<Object*(std::int32_t)>;
+
 Value Convert(const TemplateValue& v, const Type* ft, int line, const std::string& field, const AssetResolver& assets,
-              const std::function<Object*(std::int32_t)>& locals) {
+              const LocalResolver& locals);
+
+// A literal for a field declared as any value: numbers become Int32 (Int64 when larger) or
+// Double, texts strings; flags, references and none as they are.
+Value AnyValue(const TemplateValue& v, int line, const std::string& field, const AssetResolver& assets,
+               const LocalResolver& locals) {
+    switch (v.kind) {
+        case TemplateValue::Kind::Bool: return Value(v.boolean);
+        case TemplateValue::Kind::String: return Value(v.text);
+        case TemplateValue::Kind::Number: {
+            if (IsIntegral(v.text)) {
+                long long n = 0;
+                auto r = std::from_chars(v.text.data(), v.text.data() + v.text.size(), n);
+                if (r.ec == std::errc() && r.ptr == v.text.data() + v.text.size())
+                    return n >= INT32_MIN && n <= INT32_MAX ? Value(static_cast<int32_t>(n)) : Value(static_cast<int64_t>(n));
+            }
+            double d = 0;
+            std::from_chars(v.text.data(), v.text.data() + v.text.size(), d);
+            return Value(d);
+        }
+        case TemplateValue::Kind::None:
+        case TemplateValue::Kind::LocalRef:
+        case TemplateValue::Kind::AssetRef: return Convert(v, &Object::StaticType(), line, field, assets, locals);
+        default: FieldFail(line, field, "a field of any value takes none, a flag, a number, a text or a reference");
+    }
+}
+
+Value RecordValue(const TemplateValue& v, const Type& ft, int line, const std::string& field, const AssetResolver& assets,
+                  const LocalResolver& locals) {
+    if (!Records::IsRecordType(ft)) FieldFail(line, field, "a record does not fit a field of type " + ft.FullName());
+    Value rec = Records::Make(ft);
+    for (std::size_t i = 0; i < v.elements.size(); ++i) {
+        const std::string& name = v.fieldNames[i];
+        std::string path = field + "." + name;
+        const corelib::FieldInfo* info = ft.GetField(name, kFieldFlags);
+        if (!info || info->isStatic || !info->setter) FieldFail(line, path, "no settable field of that name on " + ft.FullName());
+        Value fv = Convert(v.elements[i], info->fieldType, line, path, assets, locals);
+        try {
+            info->SetValue(rec, fv);
+        } catch (const corelib::Exception& e) {
+            FieldFail(line, path, e.Message());
+        }
+    }
+    return rec;
+}
+
+Value CallValue(const TemplateValue& v, int line, const std::string& field, const AssetResolver& assets,
+                const LocalResolver& locals) {
+    Value target = Convert(v.elements.at(0), &Object::StaticType(), line, field, assets, locals);
+    auto obj = std::dynamic_pointer_cast<Object>(target.RawObject());
+    Value arg = v.elements.size() > 1 ? AnyValue(v.elements[1], line, field, assets, locals) : Value();
+    return Value::FromObject(std::make_shared<PersistentCall>(obj ? Ref<Object>(obj) : Ref<Object>(), v.text, arg));
+}
+
+Value Convert(const TemplateValue& v, const Type* ft, int line, const std::string& field, const AssetResolver& assets,
+              const LocalResolver& locals) {
     if (!ft) FieldFail(line, field, "the field has no declared type");
+    if (ft == &Type::ObjectType()) return AnyValue(v, line, field, assets, locals);
     switch (v.kind) {
         case TemplateValue::Kind::None: return Value();
         case TemplateValue::Kind::Bool:
@@ -144,7 +207,21 @@ Value Convert(const TemplateValue& v, const Type* ft, int line, const std::strin
             if (!Alive(a)) FieldFail(line, field, "asset '" + v.text + "' was not found");
             return ObjectValue(a.Get());
         }
+        case TemplateValue::Kind::Record: return RecordValue(v, *ft, line, field, assets, locals);
+        case TemplateValue::Kind::Call:
+            if (ft != &PersistentCall::StaticType())
+                FieldFail(line, field, "a call does not fit a field of type " + ft->FullName());
+            return CallValue(v, line, field, assets, locals);
         case TemplateValue::Kind::Array: {
+            if (ft == &PersistentCallList::StaticType()) {
+                auto list = std::make_shared<PersistentCallList>();
+                for (const auto& e : v.elements) {
+                    if (e.kind != TemplateValue::Kind::Call) FieldFail(line, field, "a call list holds calls only");
+                    list->calls.push_back(
+                        std::static_pointer_cast<PersistentCall>(CallValue(e, line, field, assets, locals).RawObject()));
+                }
+                return Value::FromObject(std::move(list));
+            }
             const Type* elem = ft->ElementType();
             if (!ft->IsArray() || !elem) FieldFail(line, field, "a list does not fit a field of type " + ft->FullName());
             std::vector<Value> items;
@@ -155,9 +232,6 @@ Value Convert(const TemplateValue& v, const Type* ft, int line, const std::strin
     }
     return Value();
 }
-
-constexpr corelib::BindingFlags kFieldFlags = corelib::BindingFlags::Instance | corelib::BindingFlags::Public |
-                                              corelib::BindingFlags::NonPublic;
 
 struct BuildState {
     std::map<std::int32_t, Object*> ids;
@@ -172,9 +246,18 @@ void BuildObject(const TemplateObject& o, SceneObject* parent, BuildState& st, R
     so->SetTag(o.tag);
     so->SetActive(o.active);
     auto v3 = [](const double* d) { return Vec3(static_cast<float>(d[0]), static_cast<float>(d[1]), static_cast<float>(d[2])); };
+    auto v2 = [](const double* d) { return Vec2(static_cast<float>(d[0]), static_cast<float>(d[1])); };
+    RectTransform* rt = o.rect ? so->AddComponent<RectTransform>().Get() : nullptr;
     so->transform()->SetLocalPosition(v3(o.position));
     so->transform()->SetLocalEulerAngles(v3(o.euler));
     so->transform()->SetLocalScale(v3(o.scale));
+    if (rt) {
+        rt->SetAnchorMin(v2(o.rect->anchorMin));
+        rt->SetAnchorMax(v2(o.rect->anchorMax));
+        rt->SetPivot(v2(o.rect->pivot));
+        rt->SetSizeDelta(v2(o.rect->sizeDelta));
+        rt->SetAnchoredPosition(v2(o.rect->anchoredPosition));
+    }
     st.ids[o.id] = so.Get();
     for (const TemplateComponent& c : o.components) {
         const Type* type = nullptr;
@@ -227,25 +310,49 @@ void ObjectTemplate::ApplyFields(const corelib::Value& target, const corelib::Ty
     }
 }
 
+namespace {
+
+void ApplyAllFields(BuildState& st, const AssetResolver& resolveAsset) {
+    auto locals = [&](std::int32_t id) -> Object* {
+        auto it = st.ids.find(id);
+        return it == st.ids.end() ? nullptr : it->second;
+    };
+    for (auto& [tc, comp] : st.components) {
+        const Type* type = nullptr;
+        ObjectTemplate::FindComponentClass(tc->typeName, &type);
+        ObjectTemplate::ApplyFields(ObjectValue(comp), *type, tc->fields, resolveAsset, locals);
+    }
+}
+
+}  // namespace
+
 Ref<SceneObject> ObjectTemplate::Build(const TemplateDocument& doc, const AssetResolver& resolveAsset) {
+    if (doc.scene) throw corelib::FormatException("template line 2: this is a scene, not an object template");
     BuildState st;
     Ref<SceneObject> root;
     try {
         BuildObject(doc.root, nullptr, st, root);
-        auto locals = [&](std::int32_t id) -> Object* {
-            auto it = st.ids.find(id);
-            return it == st.ids.end() ? nullptr : it->second;
-        };
-        for (auto& [tc, comp] : st.components) {
-            const Type* type = nullptr;
-            FindComponentClass(tc->typeName, &type);
-            ApplyFields(ObjectValue(comp), *type, tc->fields, resolveAsset, locals);
-        }
+        ApplyAllFields(st, resolveAsset);
     } catch (...) {
         if (Alive(root)) DestroyImmediate(root);
         throw;
     }
     return root;
+}
+
+Ref<SceneObject> ObjectTemplate::BuildScene(const TemplateDocument& doc, const AssetResolver& resolveAsset) {
+    if (!doc.scene) throw corelib::FormatException("template line 2: this is an object template, not a scene");
+    Ref<SceneObject> holder = SceneObject::CreateTemplate(*doc.scene);
+    holder->SetActive(false);
+    BuildState st;
+    try {
+        for (const TemplateObject& o : doc.sceneObjects) BuildObject(o, holder.Get(), st, holder);
+        ApplyAllFields(st, resolveAsset);
+    } catch (...) {
+        DestroyImmediate(holder);
+        throw;
+    }
+    return holder;
 }
 
 Ref<SceneObject> ObjectTemplate::Build(std::string_view text, const AssetResolver& resolveAsset) {

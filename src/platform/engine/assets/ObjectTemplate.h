@@ -1,7 +1,8 @@
 #pragma once
 // Object templates: scene-object subtrees built from the template text format (TemplateText)
 // outside every scene, with components made by registered class and their registered fields
-// set through the run-time type registry. Instantiate copies a built template into the scene.
+// set through the run-time type registry (records and persistent call lists included).
+// Instantiate copies a built template into the scene.
 
 #include <functional>
 #include <string_view>
@@ -36,6 +37,9 @@ public:
     // of a failed build is left behind.
     static Ref<SceneObject> Build(const TemplateDocument& doc, const AssetResolver& resolveAsset);
     static Ref<SceneObject> Build(std::string_view text, const AssetResolver& resolveAsset);
+    // Builds a scene document: an inactive template named after the scene whose children are
+    // the scene's top-level objects, in order (references may cross them). Same errors.
+    static Ref<SceneObject> BuildScene(const TemplateDocument& doc, const AssetResolver& resolveAsset);
 
     // Sets fields of `target` (an object of `type`) by the registry; local references are
     // looked up through `resolveLocal` (may be empty: then they are refused).

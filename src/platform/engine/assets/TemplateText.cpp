@@ -106,7 +106,7 @@ std::vector<Token> Tokenize(std::string_view s, int line) {
             Token t{Token::Kind::LocalRef, std::string(s.substr(start - 1, i - start + 1))};
             t.ref = id;
             out.push_back(std::move(t));
-        } else if (c == '(' || c == ')' || c == '[' || c == ']' || c == ',' || c == '=') {
+        } else if (c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}' || c == ',' || c == '=') {
             out.push_back({Token::Kind::Punct, std::string(1, c)});
             ++i;
         } else if (c == '-' || c == '+' || (c >= '0' && c <= '9')) {
@@ -134,8 +134,22 @@ struct Line {
     std::vector<Token> tokens;
 };
 
+// How many brackets the tokens leave open.
+int OpenBrackets(const std::vector<Token>& tokens) {
+    int depth = 0;
+    for (const Token& t : tokens) {
+        if (t.kind != Token::Kind::Punct) continue;
+        if (t.text == "(" || t.text == "[" || t.text == "{") ++depth;
+        else if (t.text == ")" || t.text == "]" || t.text == "}") --depth;
+    }
+    return depth;
+}
+
+// One statement a line; a value whose brackets are still open goes on over the next lines
+// (its statement keeps the number of its first line).
 std::vector<Line> SplitLines(std::string_view text) {
     std::vector<Line> lines;
+    int open = 0;
     int n = 0;
     std::size_t pos = 0;
     // A byte-order mark at the start is allowed.
@@ -146,7 +160,16 @@ std::vector<Line> SplitLines(std::string_view text) {
         std::string_view raw = text.substr(pos, end - pos);
         ++n;
         std::size_t first = raw.find_first_not_of(" \t\r");
-        if (first != std::string_view::npos && raw.substr(first, 2) != "//") lines.push_back({n, Tokenize(raw, n)});
+        if (first != std::string_view::npos && raw.substr(first, 2) != "//") {
+            std::vector<Token> tokens = Tokenize(raw, n);
+            if (open > 0) {
+                auto& into = lines.back().tokens;
+                into.insert(into.end(), std::make_move_iterator(tokens.begin()), std::make_move_iterator(tokens.end()));
+            } else {
+                lines.push_back({n, std::move(tokens)});
+            }
+            open = OpenBrackets(lines.back().tokens);
+        }
         if (end == text.size()) break;
         pos = end + 1;
     }
@@ -155,7 +178,9 @@ std::vector<Line> SplitLines(std::string_view text) {
 
 class ValueParser {
 public:
-    ValueParser(const std::vector<Token>& t, std::size_t pos, int line) : t_(t), pos_(pos), line_(line) {}
+    // `v2`: records and calls are allowed.
+    ValueParser(const std::vector<Token>& t, std::size_t pos, int line, bool v2 = true)
+        : t_(t), pos_(pos), line_(line), v2_(v2) {}
 
     TemplateValue Parse(int depth = 0) {
         if (depth > kMaxValueDepth) Fail(line_, "values nest too deeply");
@@ -167,6 +192,9 @@ public:
                 else if (tok.text == "true" || tok.text == "false") {
                     v.kind = TemplateValue::Kind::Bool;
                     v.boolean = tok.text == "true";
+                } else if (tok.text == "call" && Peek("(")) {
+                    NeedV2("a call");
+                    ParseCall(v, depth);
                 } else Fail(line_, "unexpected word '" + tok.text + "' where a value belongs");
                 break;
             case Token::Kind::Number:
@@ -205,6 +233,21 @@ public:
                         while (Accept(","));
                         Expect("]");
                     }
+                } else if (tok.text == "{") {
+                    NeedV2("a record");
+                    v.kind = TemplateValue::Kind::Record;
+                    if (!Accept("}")) {
+                        do {
+                            const Token& name = Next("a field name");
+                            if (name.kind != Token::Kind::Word) Fail(line_, "a record holds 'name = value' pairs");
+                            for (const auto& n : v.fieldNames)
+                                if (n == name.text) Fail(line_, "record field '" + n + "' is set twice");
+                            Expect("=");
+                            v.fieldNames.push_back(name.text);
+                            v.elements.push_back(Parse(depth + 1));
+                        } while (Accept(","));
+                        Expect("}");
+                    }
                 } else {
                     Fail(line_, "unexpected '" + tok.text + "' where a value belongs");
                 }
@@ -215,6 +258,35 @@ public:
     bool AtEnd() const { return pos_ == t_.size(); }
 
 private:
+    void NeedV2(const char* what) {
+        if (!v2_) Fail(line_, std::string(what) + " needs 'vask-template 2'");
+    }
+    bool Peek(const char* p) const {
+        return pos_ < t_.size() && t_[pos_].kind == Token::Kind::Punct && t_[pos_].text == p;
+    }
+    // call(<target>, "<method>"[, <argument>]) after the word "call".
+    void ParseCall(TemplateValue& v, int depth) {
+        Expect("(");
+        v.kind = TemplateValue::Kind::Call;
+        TemplateValue target = Parse(depth + 1);
+        if (target.kind != TemplateValue::Kind::LocalRef && target.kind != TemplateValue::Kind::AssetRef)
+            Fail(line_, "a call's target is '#id' or '@\"asset\"'");
+        v.elements.push_back(std::move(target));
+        Expect(",");
+        const Token& m = Next("a method name");
+        if (m.kind != Token::Kind::String || m.text.empty()) Fail(line_, "a call names its method in quotes");
+        v.text = m.text;
+        if (Accept(",")) {
+            TemplateValue arg = Parse(depth + 1);
+            using K = TemplateValue::Kind;
+            if (arg.kind != K::None && arg.kind != K::Bool && arg.kind != K::Number && arg.kind != K::String &&
+                arg.kind != K::LocalRef && arg.kind != K::AssetRef)
+                Fail(line_, "a call's argument is none, a flag, a number, a text or a reference");
+            if (arg.kind != K::None) v.elements.push_back(std::move(arg));
+        }
+        Expect(")");
+    }
+
     const Token& Next(const char* what) {
         if (pos_ >= t_.size()) Fail(line_, std::string("expected ") + what);
         return t_[pos_++];
@@ -233,16 +305,17 @@ private:
     const std::vector<Token>& t_;
     std::size_t pos_;
     int line_;
+    bool v2_;
 };
 
-TemplateField ParseFieldLine(const Line& l) {
+TemplateField ParseFieldLine(const Line& l, bool v2 = true) {
     const auto& t = l.tokens;
     if (t.size() < 3 || t[0].kind != Token::Kind::Word || t[1].kind != Token::Kind::Punct || t[1].text != "=")
         Fail(l.number, "expected 'name = value'");
     TemplateField f;
     f.name = t[0].text;
     f.line = l.number;
-    ValueParser vp(t, 2, l.number);
+    ValueParser vp(t, 2, l.number, v2);
     f.value = vp.Parse();
     if (!vp.AtEnd()) Fail(l.number, "unexpected text after the value");
     return f;
@@ -261,13 +334,25 @@ public:
         int version = 0;
         auto r = std::from_chars(h.tokens[1].text.data(), h.tokens[1].text.data() + h.tokens[1].text.size(), version);
         if (r.ec != std::errc() || r.ptr != h.tokens[1].text.data() + h.tokens[1].text.size() ||
-            version != TemplateText::kVersion)
-            Fail(h.number, "template version " + h.tokens[1].text + " is not supported (expected " +
+            version < TemplateText::kMinVersion || version > TemplateText::kVersion)
+            Fail(h.number, "template version " + h.tokens[1].text + " is not supported (expected 1 or " +
                                std::to_string(TemplateText::kVersion) + ")");
+        v2_ = version >= 2;
         pos_ = 1;
-        if (pos_ >= lines_.size()) Fail(h.number, "the template has no object");
         TemplateDocument doc;
         doc.version = version;
+        if (pos_ < lines_.size() && !lines_[pos_].tokens.empty() && IsWord(lines_[pos_].tokens[0], "scene")) {
+            const Line& l = lines_[pos_];
+            if (!v2_) Fail(l.number, "a scene needs 'vask-template 2'");
+            if (l.tokens.size() != 2 || l.tokens[1].kind != Token::Kind::String || l.tokens[1].text.empty())
+                Fail(l.number, "expected 'scene \"<name>\"'");
+            doc.scene = l.tokens[1].text;
+            ++pos_;
+            while (pos_ < lines_.size()) doc.sceneObjects.push_back(ParseObject(0));
+            for (const auto& o : doc.sceneObjects) CheckRefs(o);
+            return doc;
+        }
+        if (pos_ >= lines_.size()) Fail(h.number, "the template has no object");
         doc.root = ParseObject(0);
         if (pos_ != lines_.size()) Fail(lines_[pos_].number, "only one root object is allowed");
         CheckRefs(doc.root);
@@ -276,6 +361,17 @@ public:
 
 private:
     static bool IsWord(const Token& t, std::string_view w) { return t.kind == Token::Kind::Word && t.text == w; }
+    static bool IsRectWord(const Token& t) {
+        return IsWord(t, "anchorMin") || IsWord(t, "anchorMax") || IsWord(t, "pivot") || IsWord(t, "sizeDelta") ||
+               IsWord(t, "anchoredPosition");
+    }
+    static double* RectSlot(TemplateRect& r, std::string_view w) {
+        if (w == "anchorMin") return r.anchorMin;
+        if (w == "anchorMax") return r.anchorMax;
+        if (w == "pivot") return r.pivot;
+        if (w == "sizeDelta") return r.sizeDelta;
+        return r.anchoredPosition;
+    }
 
     std::int32_t ParseId(const Line& l, const Token& t) {
         std::int32_t id = 0;
@@ -322,6 +418,16 @@ private:
                     Fail(c.number, "a layer is an integer 0..31");
             } else if (t.size() == 2 && IsWord(t[0], "tag") && t[1].kind == Token::Kind::String) {
                 o.tag = t[1].text;
+            } else if (!t.empty() && IsRectWord(t[0])) {
+                if (!v2_) Fail(c.number, "'" + t[0].text + "' needs 'vask-template 2'");
+                ValueParser vp(t, 1, c.number);
+                TemplateValue v = vp.Parse();
+                if (!vp.AtEnd() || v.kind != TemplateValue::Kind::Tuple || v.numbers.size() != 2)
+                    Fail(c.number, "'" + t[0].text + "' takes a tuple of 2 numbers");
+                if (!o.rect) o.rect.emplace();
+                double* dst = RectSlot(*o.rect, t[0].text);
+                dst[0] = v.numbers[0];
+                dst[1] = v.numbers[1];
             } else if (!t.empty() && (IsWord(t[0], "position") || IsWord(t[0], "euler") || IsWord(t[0], "scale"))) {
                 ValueParser vp(t, 1, c.number);
                 TemplateValue v = vp.Parse();
@@ -330,7 +436,9 @@ private:
                 double* dst = t[0].text == "position" ? o.position : t[0].text == "euler" ? o.euler : o.scale;
                 for (int k = 0; k < 3; ++k) dst[k] = v.numbers[static_cast<std::size_t>(k)];
             } else {
-                Fail(c.number, "expected 'active', 'layer', 'tag', 'position', 'euler', 'scale', 'component', 'object' or 'end'");
+                Fail(c.number, std::string("expected 'active', 'layer', 'tag', 'position', 'euler', 'scale', ") +
+                                   (v2_ ? "'anchorMin', 'anchorMax', 'pivot', 'sizeDelta', 'anchoredPosition', " : "") +
+                                   "'component', 'object' or 'end'");
             }
             ++pos_;
         }
@@ -350,7 +458,7 @@ private:
             if (pos_ >= lines_.size()) Fail(l.number, "component \"" + c.typeName + "\" has no 'end'");
             const Line& f = lines_[pos_++];
             if (f.tokens.size() == 1 && IsWord(f.tokens[0], "end")) return c;
-            TemplateField field = ParseFieldLine(f);
+            TemplateField field = ParseFieldLine(f, v2_);
             if (!names.insert(field.name).second) Fail(f.number, "field '" + field.name + "' is set twice");
             c.fields.push_back(std::move(field));
         }
@@ -370,6 +478,7 @@ private:
     std::vector<Line> lines_;
     std::size_t pos_ = 0;
     std::set<std::int32_t> ids_;
+    bool v2_ = true;
 };
 
 std::string FormatNumber(double d) {
@@ -391,6 +500,16 @@ void WriteObject(std::string& out, const TemplateObject& o, int depth) {
     triple("position", o.position, 0);
     triple("euler", o.euler, 0);
     triple("scale", o.scale, 1);
+    if (o.rect) {
+        auto pair = [&](const char* word, const double* v) {
+            out += ind + "  " + word + " (" + FormatNumber(v[0]) + ", " + FormatNumber(v[1]) + ")\n";
+        };
+        pair("anchorMin", o.rect->anchorMin);
+        pair("anchorMax", o.rect->anchorMax);
+        pair("pivot", o.rect->pivot);
+        pair("sizeDelta", o.rect->sizeDelta);
+        pair("anchoredPosition", o.rect->anchoredPosition);
+    }
     for (const auto& c : o.components) {
         out += ind + "  component " + std::to_string(c.id) + " " + TemplateText::Quote(c.typeName) + "\n";
         for (const auto& f : c.fields) out += ind + "    " + f.name + " = " + TemplateText::WriteValue(f.value) + "\n";
@@ -428,6 +547,11 @@ std::string TemplateText::WriteFields(const std::vector<TemplateField>& fields) 
 
 std::string TemplateText::Write(const TemplateDocument& doc) {
     std::string out = std::string(kHeader) + " " + std::to_string(doc.version) + "\n";
+    if (doc.scene) {
+        out += "scene " + Quote(*doc.scene) + "\n";
+        for (const auto& o : doc.sceneObjects) WriteObject(out, o, 0);
+        return out;
+    }
     WriteObject(out, doc.root, 0);
     return out;
 }
@@ -472,6 +596,17 @@ std::string TemplateText::WriteValue(const TemplateValue& v) {
             std::string out = "[";
             for (std::size_t i = 0; i < v.elements.size(); ++i) out += (i ? ", " : "") + WriteValue(v.elements[i]);
             return out + "]";
+        }
+        case TemplateValue::Kind::Record: {
+            std::string out = "{";
+            for (std::size_t i = 0; i < v.elements.size(); ++i)
+                out += (i ? ", " : "") + v.fieldNames[i] + " = " + WriteValue(v.elements[i]);
+            return out + "}";
+        }
+        case TemplateValue::Kind::Call: {
+            std::string out = "call(" + WriteValue(v.elements.at(0)) + ", " + Quote(v.text);
+            if (v.elements.size() > 1) out += ", " + WriteValue(v.elements[1]);
+            return out + ")";
         }
     }
     return "none";
