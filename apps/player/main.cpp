@@ -1,4 +1,5 @@
-// vask-player: the headless player. Boots the start scene (a root object carrying GameMain),
+// vask-player: the headless player. Boots the start scene (the "Start" scene template of the
+// game's bundles when one holds it, else a root object carrying GameMain),
 // serves GAME_DIR's scripts/ as the script search path, data/ as the packaged data and
 // bundles/ as the packaged files, and runs fixed-step frames as fast as it can until the
 // scripts quit or N frames have run. `vask-player --help` lists the options (PlayerOptions.cpp).
@@ -33,6 +34,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/assets/BuiltinResources.h"
+#include "platform/engine/assets/SceneTemplate.h"
 #include "platform/engine/audio/Audio.h"
 
 #ifndef VASK_VERSION
@@ -72,15 +74,20 @@ int main(int argc, char** argv) {
         torvex::Application::SetPackagedFilesPath((game / "bundles").string());
         vask::LuaConst::SetSearchPaths({(game / "scripts").string() + "/?.lua"});
         vask::player::RegisterLibraries();
-        torvex::SceneManager::AddScene("Start", [] {
-            // The root carries the game entry and the asset manager: the root's template lookup
-            // reads the catalogue the asset manager loads. Both wake together on activation.
-            auto root = torvex::SceneObject::Create("Main");
-            root->SetActive(false);
-            root->AddComponent<vask::GameMain>();
-            root->AddComponent<vask::AssetManager>();
-            root->SetActive(true);
-        });
+        // The game's "Start" scene template when its bundles hold one, else the built-in start.
+        if (auto start = torvex::SceneTemplate::FromBundleFolder(game / "bundles", "Start")) {
+            torvex::SceneManager::AddScene("Start", [start] { start->Load(); });
+        } else {
+            torvex::SceneManager::AddScene("Start", [] {
+                // The root carries the game entry and the asset manager: the root's template
+                // lookup reads the catalogue the asset manager loads. Both wake together.
+                auto root = torvex::SceneObject::Create("Main");
+                root->SetActive(false);
+                root->AddComponent<vask::GameMain>();
+                root->AddComponent<vask::AssetManager>();
+                root->SetActive(true);
+            });
+        }
         player.SetStartScene("Start");
         player.Boot();
 

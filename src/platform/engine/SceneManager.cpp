@@ -30,6 +30,19 @@ SceneState& S() {
     return s;
 }
 
+SceneManager::SceneFinder& Finder() {
+    static SceneManager::SceneFinder f;
+    return f;
+}
+
+// The build function for a name: the description, else the finder's scene; empty when neither.
+std::function<void()> FindBuild(std::string_view name) {
+    auto it = S().descriptions.find(name);
+    if (it != S().descriptions.end()) return it->second;
+    if (Finder()) return Finder()(name);
+    return {};
+}
+
 constexpr int kFirstScene = 2;
 
 }  // namespace
@@ -50,7 +63,9 @@ void SceneManager::AddScene(std::string name, std::function<void()> build) {
     S().descriptions[std::move(name)] = std::move(build);
 }
 
-bool SceneManager::HasScene(std::string_view name) { return S().descriptions.find(name) != S().descriptions.end(); }
+void SceneManager::SetSceneFinder(SceneFinder finder) { Finder() = std::move(finder); }
+
+bool SceneManager::HasScene(std::string_view name) { return static_cast<bool>(FindBuild(name)); }
 
 Scene SceneManager::GetActiveScene() {
     int h = detail::Engine().activeScene;
@@ -59,10 +74,9 @@ Scene SceneManager::GetActiveScene() {
 }
 
 void SceneManager::LoadScene(std::string_view name) {
-    auto it = S().descriptions.find(name);
-    if (it == S().descriptions.end())
+    std::function<void()> build = FindBuild(name);  // a copy: the build may replace descriptions
+    if (!build)
         throw corelib::ArgumentException("Scene \"" + std::string(name) + "\" is not in the scene list.", "name");
-    std::function<void()> build = it->second;  // the build may replace descriptions
     Scene old = GetActiveScene();
     for (auto& r : old.GetRootObjects()) DestroyImmediate(r);
     S().loaded.erase(old.handle);

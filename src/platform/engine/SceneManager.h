@@ -1,6 +1,7 @@
 #pragma once
-// Scenes. A scene is described by a build function that makes its objects; loading one
-// destroys the objects of the active scene that are not kept across loads.
+// Scenes. A scene is described by a build function that makes its objects, or is data: a scene
+// template that a finder (the bundle system's) gives by name. Loading one destroys the objects
+// of the active scene that are not kept across loads.
 
 #include <functional>
 #include <memory>
@@ -34,10 +35,16 @@ public:
 
     // Registers (or replaces) a scene description.
     static void AddScene(std::string name, std::function<void()> build);
+    // Gives the build function of a scene that is data, or an empty one when it knows no scene
+    // of that name. Asked for names no description has; kept across Reset.
+    using SceneFinder = std::function<std::function<void()>(std::string_view name)>;
+    static void SetSceneFinder(SceneFinder finder);
+    // A description of that name, or a scene the finder knows.
     static bool HasScene(std::string_view name);
     // Loads at once: destroys the active scene's objects (except kept ones), makes the new
-    // scene active, builds it, then raises activeSceneChanged(old, new) and sceneLoaded(new).
-    // Throws corelib::ArgumentException for an unknown name.
+    // scene active, builds it (a description first, else the finder's scene), then raises
+    // activeSceneChanged(old, new) and sceneLoaded(new). Throws corelib::ArgumentException for
+    // an unknown name.
     static void LoadScene(std::string_view name);
     // Loads at the start of the next frame; the operation is done after that.
     static std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);

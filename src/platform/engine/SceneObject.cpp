@@ -217,6 +217,28 @@ struct CloneBuilder {
 
     static Ref<SceneObject> Run(const SceneObject* original, Transform* parent, bool worldPositionStays,
                                 CloneBuilder& b);
+
+    static std::vector<Ref<SceneObject>> RunAll(const std::vector<const SceneObject*>& originals) {
+        for (const SceneObject* o : originals)
+            if (!Alive(o) || o->destroying_)
+                throw corelib::ArgumentException("An object to copy is null or destroyed.", "originals");
+        CloneBuilder b;
+        std::vector<Ref<SceneObject>> copies;
+        for (const SceneObject* o : originals) copies.emplace_back(b.Build(*o));
+        try {
+            for (const ClonePair& p : b.pairs) {
+                detail::CopyRegisteredFields(*p.source, *p.copy, b.map);
+                p.copy->CopyFieldsFrom(*p.source, b.map);
+            }
+        } catch (...) {
+            for (auto& c : copies) DestroyImmediate(c);
+            throw;
+        }
+        for (auto& c : copies) c->scene_ = detail::Engine().activeScene;
+        for (auto& c : copies)
+            if (Alive(c)) Lifecycle::RefreshActive(*c);
+        return copies;
+    }
 };
 
 Ref<SceneObject> CloneBuilder::Run(const SceneObject* original, Transform* parent, bool worldPositionStays,
@@ -261,6 +283,10 @@ Ref<SceneObject> Instantiate(const SceneObject* original, Transform* parent, boo
     RunTimeScope runTime;
     CloneBuilder b;
     return CloneBuilder::Run(original, parent, worldPositionStays, b);
+}
+
+std::vector<Ref<SceneObject>> InstantiateAll(const std::vector<const SceneObject*>& originals) {
+    return CloneBuilder::RunAll(originals);
 }
 
 Ref<Component> Instantiate(const Component* original, Transform* parent, bool worldPositionStays) {

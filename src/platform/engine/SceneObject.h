@@ -227,6 +227,11 @@ Ref<T> Instantiate(const Ref<T>& original, Transform* parent = nullptr, bool wor
     }
 }
 
+// Copies several subtrees together as top-level objects of the active scene, in order, keeping
+// their names and local placement: references between them point at the copies. Every field is
+// copied before the first copy wakes.
+std::vector<Ref<SceneObject>> InstantiateAll(const std::vector<const SceneObject*>& originals);
+
 // Keeps a top-level object (or a component's top-level object) across scene loads.
 void DontDestroyOnLoad(Object* obj);
 template <typename T>

@@ -14,6 +14,7 @@
 #include "platform/engine/assets/AssetCodec.h"
 #include "platform/engine/assets/AssetRequestPump.h"
 #include "platform/engine/assets/AssetTypes.h"
+#include "platform/engine/assets/SceneTemplate.h"
 
 namespace torvex {
 
@@ -107,6 +108,7 @@ Ref<AssetBundle> AssetBundle::Open(BundleContents contents) {
                           "' cannot be opened because another bundle with the same content ('" + b->name() +
                           "') is already open.");
     LastError().clear();
+    SceneTemplate::UseBundleScenes();
     StorageLoadScope stored;
     return New<AssetBundle>(std::move(contents));
 }

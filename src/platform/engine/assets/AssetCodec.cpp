@@ -14,6 +14,7 @@
 #include "platform/engine/assets/ImageCodec.h"
 #include "platform/engine/assets/Material.h"
 #include "platform/engine/assets/Mesh.h"
+#include "platform/engine/assets/SceneTemplate.h"
 #include "platform/engine/assets/Sprite.h"
 #include "platform/engine/assets/TextAsset.h"
 #include "platform/engine/assets/VideoClip.h"
@@ -81,8 +82,15 @@ BundleEntry AssetCodec::Text(std::string name, std::span<const std::uint8_t> byt
 }
 
 BundleEntry AssetCodec::Template(std::string name, std::string_view text) {
-    TemplateText::Parse(text);
+    if (TemplateText::Parse(text).scene)
+        throw corelib::FormatException("template line 2: a scene text is stored as a scene, not as an object template");
     return BundleEntry{std::move(name), AssetKind::Template, std::vector<std::uint8_t>(text.begin(), text.end())};
+}
+
+BundleEntry AssetCodec::Scene(std::string name, std::string_view text) {
+    if (!TemplateText::Parse(text).scene)
+        throw corelib::FormatException("template line 2: a scene text starts with 'scene \"<name>\"'");
+    return BundleEntry{std::move(name), AssetKind::Scene, std::vector<std::uint8_t>(text.begin(), text.end())};
 }
 
 BundleEntry AssetCodec::Sprite(std::string name, std::string_view textureName, const Rect& rect, Vec2 pivot,
@@ -219,6 +227,11 @@ Ref<Object> AssetCodec::Decode(const BundleEntry& e, const DependencyResolver& d
             auto so = ObjectTemplate::Build(text, assets);
             so->SetName(e.name);
             out = so;
+            break;
+        }
+        case AssetKind::Scene: {
+            std::string_view text(reinterpret_cast<const char*>(e.payload.data()), e.payload.size());
+            out = SceneTemplate::Create(e.name, text, assets);
             break;
         }
         case AssetKind::Sprite: {
@@ -375,6 +388,8 @@ std::optional<BundleEntry> AssetCodec::ImportBytes(std::string name, std::string
     if (kind == AssetKind::TextAsset) return Text(std::move(name), bytes);
     if (kind == AssetKind::Template)
         return Template(std::move(name), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (x == ".scene")
+        return Scene(std::move(name), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     return std::nullopt;
 }
 

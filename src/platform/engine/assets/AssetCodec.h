@@ -35,8 +35,10 @@ public:
                                TextureFilterMode filter = TextureFilterMode::Bilinear, bool readable = true);
     static BundleEntry Audio(std::string name, const PcmData& pcm);
     static BundleEntry Text(std::string name, std::span<const std::uint8_t> bytes);
-    // Checks the text with TemplateText::Parse (FormatException on errors).
+    // Checks the text with TemplateText::Parse (FormatException on errors, also for a scene text).
     static BundleEntry Template(std::string name, std::string_view text);
+    // A scene text (checked the same way; FormatException for an object template text).
+    static BundleEntry Scene(std::string name, std::string_view text);
     static BundleEntry Sprite(std::string name, std::string_view textureName, const Rect& rect, Vec2 pivot = {0.5f, 0.5f},
                               float pixelsPerUnit = 100.0f, Vec4 border = {});
     static BundleEntry Atlas(std::string name, const std::vector<std::string>& spriteNames);
@@ -56,8 +58,8 @@ public:
     static Ref<Object> Decode(const BundleEntry& entry, const DependencyResolver& dependency, const AssetResolver& assets);
 
     // The entry for a source file by its extension (.png .jpg .jpeg: texture; .wav: audio clip;
-    // .txt .json .bytes .csv .xml .lua: text asset; .template: object template), named by the
-    // file name without extension; nullopt for other extensions. Throws for unreadable or
+    // .txt .json .bytes .csv .xml .lua: text asset; .template: object template; .scene: scene),
+    // named by the file name without extension; nullopt for other extensions. Throws for unreadable or
     // malformed content (IOException, InvalidDataException, FormatException).
     static std::optional<BundleEntry> ImportFile(const std::filesystem::path& file);
     // The kind ImportFile gives a file with this extension, without reading it; nullopt for

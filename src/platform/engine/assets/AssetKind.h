@@ -21,6 +21,7 @@ enum class AssetKind : std::uint8_t {
     Sprite = 11,
     VideoClip = 12,
     Shader = 13,
+    Scene = 14,  // a scene as data (scene template)
 };
 
 // "Texture2D", "Template", ... ("?" for a value outside the enum).

@@ -28,12 +28,13 @@ std::string_view AssetKindName(AssetKind kind) noexcept {
         case AssetKind::Sprite: return "Sprite";
         case AssetKind::VideoClip: return "VideoClip";
         case AssetKind::Shader: return "Shader";
+        case AssetKind::Scene: return "Scene";
     }
     return "?";
 }
 
 std::optional<AssetKind> AssetKindFromByte(std::uint8_t b) noexcept {
-    if (b >= 1 && b <= static_cast<std::uint8_t>(AssetKind::Shader)) return static_cast<AssetKind>(b);
+    if (b >= 1 && b <= static_cast<std::uint8_t>(AssetKind::Scene)) return static_cast<AssetKind>(b);
     return std::nullopt;
 }
 
