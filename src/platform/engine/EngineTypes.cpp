@@ -5,12 +5,14 @@
 
 #include "platform/engine/EngineMembers.h"
 #include "platform/engine/EngineModule.h"
+#include "platform/engine/PersistentCalls.h"
 #include "platform/engine/Records.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/assets/AnimationController.h"
 #include "platform/engine/assets/AssetBundle.h"
 #include "platform/engine/assets/AudioClip.h"
 #include "platform/engine/assets/DataObject.h"
+#include "platform/engine/assets/SceneTemplate.h"
 #include "platform/engine/assets/Font.h"
 #include "platform/engine/assets/Material.h"
 #include "platform/engine/assets/Mesh.h"
@@ -126,7 +128,8 @@ void RegisterEngineTypes() {
     for (auto* type : {&TextAsset::StaticType, &Texture::StaticType, &Texture2D::StaticType, &RenderTexture::StaticType,
                        &Sprite::StaticType, &SpriteAtlas::StaticType, &Material::StaticType, &Shader::StaticType,
                        &Mesh::StaticType, &Font::StaticType, &AudioClip::StaticType, &VideoClip::StaticType,
-                       &AnimationController::StaticType, &DataObject::StaticType, &AssetBundle::StaticType})
+                       &AnimationController::StaticType, &DataObject::StaticType, &AssetBundle::StaticType,
+                       &SceneTemplate::StaticType, &PersistentCall::StaticType, &PersistentCallList::StaticType})
         (void)type();
 }
 

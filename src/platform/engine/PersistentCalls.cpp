@@ -1,6 +1,7 @@
 #include "platform/engine/PersistentCalls.h"
 
 #include "platform/corelib/Exceptions.h"
+#include "platform/engine/EngineModule.h"
 #include "platform/engine/Log.h"
 
 namespace torvex {
@@ -90,7 +91,7 @@ int PersistentCallList::Invoke() const {
 
 const corelib::Type& PersistentCall::StaticType() {
     static const corelib::Type& t = [] () -> const corelib::Type& {
-        auto b = corelib::Type::Register<PersistentCall>("Torvex.PersistentCall", "TorvexEngine");
+        auto b = corelib::Type::Register<PersistentCall>("Torvex.PersistentCall", kEngineModule);
         b.Constructor<>();
         b.Field(
             "target", torvex::Object::StaticType(), false,
@@ -107,7 +108,7 @@ const corelib::Type& PersistentCall::StaticType() {
 
 const corelib::Type& PersistentCallList::StaticType() {
     static const corelib::Type& t = [] () -> const corelib::Type& {
-        auto b = corelib::Type::Register<PersistentCallList>("Torvex.PersistentCallList", "TorvexEngine");
+        auto b = corelib::Type::Register<PersistentCallList>("Torvex.PersistentCallList", kEngineModule);
         b.Constructor<>();
         const corelib::Type& callType = PersistentCall::StaticType();
         b.Field(
