@@ -7,6 +7,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/assets/AssetBundle.h"
 #include "platform/engine/assets/AssetCodec.h"
+#include "platform/engine/assets/BuiltinResources.h"
 #include "platform/engine/assets/BundleBuilder.h"
 #include "platform/engine/assets/SceneTemplate.h"
 #include "test_assets_support.h"
@@ -118,6 +119,9 @@ TEST_F(SceneTemplateTest, StartSceneFromTheFirstBundleOfAFolderThatHoldsIt) {
     EXPECT_TRUE(AssetBundle::GetAllLoadedAssetBundles().empty());
     auto reopened = AssetBundle::LoadFromFile((dir / "c_start.torvex3d").string());
     EXPECT_TRUE(reopened);
+    // Its bundle is closed, so a release of unused objects keeps it and the texture it uses.
+    BuiltinResources::UnloadUnusedAssetsNow();
+    ASSERT_TRUE(start);
     auto objects = start->Load();
     ASSERT_EQ(objects.size(), 2u);
     EXPECT_TRUE(objects[0]->GetComponent<Holder>()->icon);

@@ -373,6 +373,7 @@ std::optional<AssetKind> AssetCodec::ImportKind(std::string_view ext) {
     if (x == ".txt" || x == ".json" || x == ".bytes" || x == ".csv" || x == ".xml" || x == ".lua")
         return AssetKind::TextAsset;
     if (x == ".template") return AssetKind::Template;
+    if (x == ".scene") return AssetKind::Scene;
     return std::nullopt;
 }
 
@@ -388,7 +389,7 @@ std::optional<BundleEntry> AssetCodec::ImportBytes(std::string name, std::string
     if (kind == AssetKind::TextAsset) return Text(std::move(name), bytes);
     if (kind == AssetKind::Template)
         return Template(std::move(name), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    if (x == ".scene")
+    if (kind == AssetKind::Scene)
         return Scene(std::move(name), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/assets/AssetBundle.h"
 #include "platform/engine/assets/AssetTypes.h"
+#include "platform/engine/assets/BuiltinResources.h"
 
 namespace torvex {
 
@@ -46,6 +47,17 @@ bool SceneTemplate::OnDestroyNow() {
     return true;
 }
 
+void SceneTemplate::KeepFlaggedScenes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    BuiltinResources::AddRootProvider([](std::vector<Ref<Object>>& roots) {
+        for (const auto& t : ObjectTable::All<SceneTemplate>())
+            if (Alive(t) && HasFlag(t->hideFlags(), HideFlags::DontUnloadUnusedAsset) && Alive(t->holder_))
+                roots.push_back(Ref<Object>(t->holder_.Get()));
+    });
+}
+
 Ref<SceneTemplate> SceneTemplate::FromBundleFolder(const fs::path& folder, std::string_view name) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return {};
@@ -71,7 +83,11 @@ Ref<SceneTemplate> SceneTemplate::FromBundleFolder(const fs::path& folder, std::
         if (!b) continue;
         auto scene = b->LoadAsset<SceneTemplate>(name);
         b->Unload(false);
-        if (scene) return scene;
+        if (!scene) continue;
+        // Its bundle is closed: it cannot be loaded again, so releases keep it and what it uses.
+        scene->SetHideFlags(scene->hideFlags() | HideFlags::DontUnloadUnusedAsset);
+        KeepFlaggedScenes();
+        return scene;
     }
     return {};
 }

@@ -35,7 +35,8 @@ public:
 
     // The scene template named `name` in the first bundle file of `folder` (*.torvex3d, in name
     // order) that holds one; none when none does. The bundle is closed again (so the asset
-    // system can open it later); the scene template and the assets it uses stay loaded.
+    // system can open it later); the scene template and the assets it uses stay loaded, also
+    // through releases of unused objects.
     // Unreadable bundles are skipped with an engine-log warning.
     static Ref<SceneTemplate> FromBundleFolder(const std::filesystem::path& folder, std::string_view name);
 
@@ -47,6 +48,10 @@ protected:
     bool OnDestroyNow() override;
 
 private:
+    // Releases of unused objects keep the scenes flagged DontUnloadUnusedAsset, their objects and
+    // what those refer to.
+    static void KeepFlaggedScenes();
+
     Ref<SceneObject> holder_;
 };
 
