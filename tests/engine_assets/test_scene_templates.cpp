@@ -113,8 +113,8 @@ TEST_F(SceneTemplateTest, StartSceneFromTheFirstBundleOfAFolderThatHoldsIt) {
     });
     auto start = SceneTemplate::FromBundleFolder(dir.path(), "Start");
     ASSERT_TRUE(start);
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find("a_broken.torvex3d"), std::string::npos) << warnings[0];
+    // The broken one is skipped without a word: opening it reports it.
+    EXPECT_TRUE(warnings.empty());
     // The bundle is closed again, so it can be opened later.
     EXPECT_TRUE(AssetBundle::GetAllLoadedAssetBundles().empty());
     auto reopened = AssetBundle::LoadFromFile((dir / "c_start.torvex3d").string());

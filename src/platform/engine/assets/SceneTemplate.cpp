@@ -4,7 +4,6 @@
 #include <fstream>
 
 #include "platform/corelib/Exceptions.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/assets/AssetBundle.h"
 #include "platform/engine/assets/AssetTypes.h"
@@ -71,9 +70,8 @@ Ref<SceneTemplate> SceneTemplate::FromBundleFolder(const fs::path& folder, std::
         BundleContents contents;
         try {
             contents = BundleFile::Read(bytes);
-        } catch (const corelib::Exception& e) {
-            EngineLog::Warning("Scene '" + std::string(name) + "': skipped '" + f.string() + "': " + e.Message());
-            continue;
+        } catch (const corelib::Exception&) {
+            continue;  // the asset system reports it when it opens the bundle
         }
         bool has = std::any_of(contents.entries.begin(), contents.entries.end(), [&](const BundleEntry& e) {
             return e.kind == AssetKind::Scene && e.name == name;

@@ -37,7 +37,7 @@ public:
     // order) that holds one; none when none does. The bundle is closed again (so the asset
     // system can open it later); the scene template and the assets it uses stay loaded, also
     // through releases of unused objects.
-    // Unreadable bundles are skipped with an engine-log warning.
+    // Unreadable bundles are skipped (the asset system reports them when it opens them).
     static Ref<SceneTemplate> FromBundleFolder(const std::filesystem::path& folder, std::string_view name);
 
     // Lets SceneManager load the scene entries of open bundles by name (done once, when the
