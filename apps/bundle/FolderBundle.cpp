@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "platform/corelib/Exceptions.h"
-#include "platform/engine/assets/AssetCodec.h"
+#include "platform/engine/assets/BundleImporter.h"
 #include "platform/engine/assets/BundleStreamWriter.h"
 
 namespace vask::bundle {
@@ -21,7 +21,8 @@ namespace {
 
 struct Input {
     fs::path file;
-    torvex::AssetKind kind;
+    std::vector<torvex::PlannedEntry> entries;
+    bool copy;  // one entry whose payload is the file as it stands
     std::uint64_t size;
 };
 
@@ -77,48 +78,66 @@ FolderBundleResult BuildFolderBundle(const FolderBundleJob& job) {
     std::vector<Input> inputs;
     std::map<std::pair<std::string, torvex::AssetKind>, fs::path> seen;
     std::uint64_t total = 0;
+    std::uint32_t entryCount = 0;
     for (const auto& f : files) {
-        const auto kind = torvex::AssetCodec::ImportKind(f.extension().string());
-        if (!kind) {
+        const auto importer = torvex::BundleImporters::Find(f.extension().string());
+        if (!importer) {
             result.skipped.push_back(f.filename().string());
             continue;
         }
         if (fs::equivalent(f, job.output, ec))
             throw std::runtime_error("the output " + Quoted(job.output) + " is one of the inputs");
-        auto [at, added] = seen.try_emplace({f.stem().string(), *kind}, f);
-        if (!added)
-            throw std::runtime_error(Quoted(at->second) + " and " + Quoted(f) + " both give the " +
-                                     std::string(torvex::AssetKindName(*kind)) + " '" + f.stem().string() + "'");
+        std::vector<torvex::PlannedEntry> planned;
+        try {
+            planned = *torvex::BundleImporters::PlanFile(f);
+        } catch (const corelib::Exception& e) {
+            throw std::runtime_error(e.Message());  // it names the file
+        }
+        for (const auto& p : planned) {
+            auto [at, added] = seen.try_emplace({p.name, p.kind}, f);
+            if (!added)
+                throw std::runtime_error(Quoted(at->second) + " and " + Quoted(f) + " both give the " +
+                                         std::string(torvex::AssetKindName(p.kind)) + " '" + p.name + "'");
+        }
         const std::uint64_t size = fs::file_size(f, ec);
         if (ec) throw std::runtime_error("cannot read " + Quoted(f) + ": " + ec.message());
-        inputs.push_back({f, *kind, size});
+        entryCount += static_cast<std::uint32_t>(planned.size());
+        const bool copy = importer->copiesFile && planned.size() == 1;
+        inputs.push_back({f, std::move(planned), copy, size});
         total += size;
     }
     if (fs::equivalent(job.folder, job.output, ec) || fs::is_directory(job.output, ec))
         throw std::runtime_error("the output " + Quoted(job.output) + " is a folder");
 
-    torvex::BundleStreamWriter writer(job.output, job.name, static_cast<std::uint32_t>(inputs.size()));
+    torvex::BundleStreamWriter writer(job.output, job.name, entryCount);
     Progress progress(job.progress, inputs.size(), total);
     std::uint64_t done = 0;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const Input& in = inputs[i];
         progress.Entry(i, done);
-        if (in.kind == torvex::AssetKind::TextAsset) {
+        if (in.copy) {
             // The writer's errors name the file.
-            writer.AddFile(in.file.stem().string(), in.kind, in.file, &Progress::Copied, &progress);
+            writer.AddFile(in.entries[0].name, in.entries[0].kind, in.file, &Progress::Copied, &progress);
         } else {
-            std::optional<torvex::BundleEntry> entry;
+            // The importer registry: each library's importer for its kinds.
+            std::vector<torvex::BundleEntry> entries;
             try {
-                entry = torvex::AssetCodec::ImportFile(in.file);
+                entries = *torvex::BundleImporters::ImportFile(in.file);
             } catch (const corelib::Exception& e) {
-                throw std::runtime_error(Quoted(in.file) + ": " + e.Message());
+                throw std::runtime_error(e.Message());  // it names the file
             }
-            writer.Add(*entry);
+            if (entries.size() != in.entries.size())
+                throw std::runtime_error(Quoted(in.file) + ": the importer gave other entries than it planned");
+            for (std::size_t k = 0; k < entries.size(); ++k) {
+                if (entries[k].name != in.entries[k].name || entries[k].kind != in.entries[k].kind)
+                    throw std::runtime_error(Quoted(in.file) + ": the importer gave other entries than it planned");
+                writer.Add(entries[k]);
+            }
         }
         done += in.size;
     }
     progress.Entry(inputs.size(), done);
-    result.entries = inputs.size();
+    result.entries = entryCount;
     result.bytes = writer.Finish(job.trailer);
     return result;
 }

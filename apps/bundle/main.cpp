@@ -1,5 +1,7 @@
-// vask-bundle: builds an asset bundle from a folder of PNG, JPEG, WAV, text and template files,
-// and the catalogue files of a resources folder. `vask-bundle --help` lists the options.
+// vask-bundle: builds an asset bundle from a folder of source files (each through the importer
+// registered for its extension: images, sounds, texts, templates, scenes, sprites, atlases, fonts,
+// meshes, materials, shaders, data objects), and the catalogue files of a resources folder.
+// `vask-bundle --help` lists the options.
 //
 //   vask-bundle [options] <folder> <output>
 //   vask-bundle --tree <resources folder> <out.json> <version>
@@ -25,6 +27,7 @@
 #include "CommandLine.h"
 #include "FolderBundle.h"
 #include "assets/CatalogueWriter.h"
+#include "platform/engine/assets/EngineImporters.h"
 
 #ifndef VASK_VERSION
 #define VASK_VERSION "unknown"
@@ -134,6 +137,8 @@ int main(int argc, char** argv) {
         std::printf("vask-bundle %s\n", VASK_VERSION);
         return 0;
     }
+    // Each library's importers for the entry kinds it owns.
+    torvex::RegisterEngineImporters();
     try {
         if (o.mode == Mode::Tree) {
             vask::CatalogueWriter::WriteTree(rest[1], vask::CatalogueWriter::TreeFromFolder(rest[0], *ParseInt(rest[2])));

@@ -82,6 +82,24 @@ TEST_F(BundleToolTest, StreamedFileIsTheBundleTheBuilderMakes) {
     }
 }
 
+TEST_F(BundleToolTest, EachFileGoesThroughTheImporterOfItsKind) {
+    const fs::path folder = root() / "src";
+    fs::create_directories(folder);
+    fs::copy_file(kSources / "hero.png", folder / "hero.png");
+    std::ofstream(folder / "hero.sprite") << "image = \"hero.png\"\n";
+    std::ofstream(folder / "ui.atlas") << "image = \"hero.png\"\nsprites = [{name = \"a\", rect = (0, 0, 1, 1)}, \"hero\"]\n";
+    std::ofstream(folder / "notes.txt") << "n";
+    const fs::path out = root() / "out.torvex3d";
+    auto r = Run({VASK_BUNDLE, folder.string(), out.string(), "--name", "b"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Bytes(out), torvex::BundleBuilder::Build(torvex::BundleBuilder::FromFolder(folder, "b"), std::nullopt));
+    EXPECT_EQ(torvex::BundleFile::Read(Bytes(out)).entries.size(), 5u);  // the atlas gives its own sprite too
+    std::ofstream(folder / "bad.sprite") << "image = \"../hero.png\"\n";
+    r = Run({VASK_BUNDLE, folder.string(), out.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, HasSubstr("'" + (folder / "bad.sprite").string() + "': image '../hero.png' must be a file of the same folder"));
+}
+
 TEST_F(BundleToolTest, OutputThatIsAnInputIsRefusedAndLeftAlone) {
     const fs::path folder = root() / "src";
     fs::create_directories(folder);

@@ -8,7 +8,8 @@
 #include "platform/corelib/AtomicFile.h"
 #include "platform/corelib/Exceptions.h"
 #include "platform/engine/Crc32.h"
-#include "platform/engine/assets/AssetCodec.h"
+#include "platform/engine/assets/BundleImporter.h"
+#include "platform/engine/assets/EngineImporters.h"
 
 namespace torvex {
 
@@ -24,16 +25,19 @@ BundleContents BundleBuilder::FromFolder(const fs::path& folder, std::string bun
     BundleContents out;
     out.name = std::move(bundleName);
     std::set<std::pair<std::string, AssetKind>> seen;
+    RegisterEngineImporters();
     for (const auto& f : files) {
-        auto entry = AssetCodec::ImportFile(f);
-        if (!entry) {
+        auto entries = BundleImporters::ImportFile(f);
+        if (!entries) {
             if (skipped) skipped->push_back(f.filename().string());
             continue;
         }
-        if (!seen.emplace(entry->name, entry->kind).second)
-            throw corelib::InvalidOperationException("Two files give the " + std::string(AssetKindName(entry->kind)) +
-                                                     " '" + entry->name + "'.");
-        out.entries.push_back(std::move(*entry));
+        for (auto& entry : *entries) {
+            if (!seen.emplace(entry.name, entry.kind).second)
+                throw corelib::InvalidOperationException("Two files give the " + std::string(AssetKindName(entry.kind)) +
+                                                         " '" + entry.name + "'.");
+            out.entries.push_back(std::move(entry));
+        }
     }
     return out;
 }

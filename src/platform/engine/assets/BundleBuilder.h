@@ -20,9 +20,10 @@ struct BundleTrailer {
 
 class BundleBuilder {
 public:
-    // Every file directly in `folder` that AssetCodec::ImportFile knows, in name order; the
-    // names of the files it skipped go to `skipped`. Throws for unreadable or malformed files
-    // and for two files giving the same name and kind.
+    // The entries of every file directly in `folder` that an importer of BundleImporters takes
+    // (the engine's are registered first), in name order; the names of the files it skipped go
+    // to `skipped`. Throws for unreadable or malformed files and for two files giving the same
+    // name and kind.
     static BundleContents FromFolder(const std::filesystem::path& folder, std::string bundleName,
                                      std::vector<std::string>* skipped = nullptr);
     // The file bytes, with the trailer appended when given.
