@@ -1,6 +1,6 @@
 // Bundle importers: the input's first line names the extension, the rest is the file. Every
 // image the file names is a small PNG. What an importer gives must match its plan, and must
-// open and load as a bundle. Seeds: seeds/fuzz_importers/.
+// open and load as a bundle. Seeds: corpus/fuzz_importers/.
 
 #include <cstddef>
 #include <cstdint>

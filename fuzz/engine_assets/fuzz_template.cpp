@@ -1,6 +1,6 @@
 // Template reader (versions 1 and 2): the text parser, the writer round trip, and building the
 // objects with a registered component class that has plain, record, any-value and call-list
-// fields; built objects are copied, and their calls run. Seeds: seeds/fuzz_template/.
+// fields; built objects are copied, and their calls run. Seeds: corpus/fuzz_template/.
 
 #include <cstddef>
 #include <cstdint>
