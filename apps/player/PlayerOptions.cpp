@@ -23,6 +23,11 @@ const std::vector<cli::Option<Options>>& OptionRows() {
          }},
         {"--audio-out", "FILE.wav", "record the audio mix of the whole run into FILE.wav (16-bit PCM, 48 kHz stereo)",
          [](Options& o, cli::Args& a) { o.audioOut = a.Text(); }},
+        {"--script-timeout", "S",
+         "with --frames, stop a script that has not returned after S seconds, 0.001 to 86400 (default 10)",
+         [](Options& o, cli::Args& a) { o.scriptTimeout = a.Number(0.001, 86400); }},
+        {"--fail-on-error", "", "exit with 5 when any Lua error was reported",
+         [](Options& o, cli::Args&) { o.failOnError = true; }},
         {"--help", "", "print this text and exit", [](Options& o, cli::Args&) { o.help = true; }},
         {"--version", "", "print the version and exit", [](Options& o, cli::Args&) { o.version = true; }},
     };
@@ -32,8 +37,9 @@ const std::vector<cli::Option<Options>>& OptionRows() {
 std::string UsageText() {
     return cli::Usage("vask-player [options] GAME_DIR\n\n"
                       "Runs the game in GAME_DIR (scripts/ packed by vask-pack-scripts, data/, bundles/) in fixed-step\n"
-                      "frames until its scripts quit. Exit code: the code given to Player.Quit; 0 after --frames N;\n"
-                      "1 when start-up fails; 2 for a wrong command line; 130/143 after SIGINT/SIGTERM.\n"
+                      "frames until its scripts quit. Exit code: the code given to Player.Quit; 1 when start-up fails;\n"
+                      "2 for a wrong command line; 3 when --frames N ran out first; 4 when a script did not return;\n"
+                      "5 with --fail-on-error after a Lua error; 130/143 after SIGINT/SIGTERM.\n"
                       "Without --persistent/--cache it writes under $XDG_DATA_HOME/vask (default ~/.local/share/vask):\n"
                       "persistent/ (persistent data, logs in persistent/tlog) and cache/.",
                       OptionRows());

@@ -21,6 +21,8 @@ struct Options {
     bool debug = false;  // --log-level debug: also the player's own notes
     bool help = false;
     bool version = false;
+    double scriptTimeout = 10.0;  // seconds; applies with --frames
+    bool failOnError = false;
     std::string game;
 };
 

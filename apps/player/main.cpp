@@ -8,10 +8,13 @@
 // (see FrameClock), so two runs of the same game give the same log; --realtime paces the frames
 // to the wall clock and uses it.
 //
-// Exit code: the code the scripts give to Player.Quit; 0 after N frames; 1 when the start-up
-// (the entry script) fails; 2 for a wrong command line; 128 + the signal after SIGINT/SIGTERM.
+// Exit code: the code the scripts give to Player.Quit (0 for a normal quit); 1 when the start-up
+// (the entry script) fails; 2 for a wrong command line; 3 when --frames ran out before the game
+// quit; 4 when a script did not return within --script-timeout; 5 with --fail-on-error when a
+// Lua error was reported and the code would have been 0; 128 + the signal after SIGINT/SIGTERM.
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -40,6 +43,12 @@
 #ifndef VASK_VERSION
 #define VASK_VERSION "unknown"
 #endif
+
+namespace {
+constexpr int kExitBudget = 3;
+constexpr int kExitScriptTimeout = 4;
+constexpr int kExitLuaErrors = 5;
+}  // namespace
 
 int main(int argc, char** argv) {
     vask::player::Options options;
@@ -74,6 +83,8 @@ int main(int argc, char** argv) {
         torvex::Application::SetPackagedFilesPath((game / "bundles").string());
         vask::LuaConst::SetSearchPaths({(game / "scripts").string() + "/?.lua"});
         vask::player::RegisterLibraries();
+        // --frames promises that the run ends.
+        if (options.frames >= 0) vask::LuaManager::SetScriptTimeout(options.scriptTimeout);
         // The game's "Start" scene template when its bundles hold one, else the built-in start.
         if (auto start = torvex::SceneTemplate::FromBundleFolder(game / "bundles", "Start")) {
             torvex::SceneManager::AddScene("Start", [start] { start->Load(); });
@@ -91,7 +102,7 @@ int main(int argc, char** argv) {
         player.SetStartScene("Start");
         player.Boot();
 
-        int code = 0;
+        int code = kExitBudget;
         for (long long frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
             pacer.Frame(player);
             if (const int sig = vask::player::QuitSignal()) {
@@ -100,6 +111,11 @@ int main(int argc, char** argv) {
             }
             if (auto quit = vask::player::QuitRequest()) {
                 code = *quit;
+                break;
+            }
+            if (vask::LuaManager::ScriptTimedOut()) {
+                std::fprintf(stderr, "vask-player: a script did not return within %g s\n", options.scriptTimeout);
+                code = kExitScriptTimeout;
                 break;
             }
             auto host = vask::LuaManager::Instance();
@@ -114,6 +130,8 @@ int main(int argc, char** argv) {
                 break;
             }
         }
+        if (code == kExitBudget)
+            std::fprintf(stderr, "vask-player: stopped after %lld frames without a quit\n", options.frames);
         if (options.debug) std::fprintf(stderr, "vask-player: quitting with exit code %d\n", code);
         player.Quit();
         if (!player.preferencesSaved()) {
@@ -127,6 +145,16 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "vask-player: the audio could not be written: %s\n", e.what());
                 if (code == 0) code = 1;
             }
+        }
+        if (code == 0 && options.failOnError && vask::LuaManager::ReportedErrors() != 0) {
+            std::fprintf(stderr, "vask-player: %llu Lua errors were reported\n",
+                         static_cast<unsigned long long>(vask::LuaManager::ReportedErrors()));
+            code = kExitLuaErrors;
+        }
+        // A run that never returned still executes: end without waiting for the thread pool.
+        if (vask::LuaManager::RunsLeftBehind()) {
+            std::fflush(nullptr);
+            std::_Exit(code);
         }
         return code;
     } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 #include "lua_host/LuaManager.h"
 
+#include <atomic>
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -29,7 +31,6 @@
 #include "platform/lua/NativeModules.h"
 #include "platform/lua/ScriptLoader.h"
 #include "platform/lua/Stack.h"
-#include "util/TorvexExtend.h"
 #include "util/VLogger.h"
 
 namespace vask {
@@ -55,10 +56,49 @@ std::vector<std::unique_ptr<luart::LuaState>>& Retired() {
 
 // Set while a report is made on the main thread.
 bool gReporting = false;
+std::atomic<uint64_t> gReported{0};
+// A run kept a closing main state open.
+std::atomic<bool> gRunsLeftBehind{false};
+
+// How long quitting waits for a run that holds the main state.
+constexpr std::chrono::milliseconds kQuitWait{2000};
+
+// The guard of a main state left to a run that did not end: nothing else enters it again.
+class RefusedEntryGuard final : public luart::EntryGuard {
+public:
+    void Enter() override { throw corelib::InvalidOperationException("the main state was left to a run that did not end"); }
+    bool TryEnter() override { return false; }
+    void Leave() override {}
+};
+luart::EntryGuard& RefusedEntries() {
+    static auto* guard = new RefusedEntryGuard;
+    return *guard;
+}
+
+// The script watchdog: a count hook on the main state stops a main-thread entry that has
+// not returned within the limit (seconds; 0: off).
+std::atomic<double> gScriptTimeout{0.0};
+std::atomic<bool> gScriptTimedOut{false};
+constexpr int kHookInstructions = 1000;
+
+void TimeoutHook(lua_State* L, lua_Debug*) {
+    const double limit = gScriptTimeout.load(std::memory_order_relaxed);
+    if (limit <= 0.0 || !torvex::IsMainThread()) return;
+    const int64_t since = MainStateGate::Instance().mainEntrySince();
+    if (since == 0) return;
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count() /
+        100;
+    if (static_cast<double>(now - since) < limit * 1e7) return;
+    gScriptTimedOut.store(true, std::memory_order_release);
+    const std::string text = "script did not return within " + luart::NumberText(limit) + " s";
+    luaL_error(L, "%s", text.c_str());
+}
 
 void DisposeQuietly(const std::shared_ptr<luart::LuaFunction>& fn, std::optional<int> generation) noexcept {
     try {
-        MainStateGate::Guard gate;
+        // The release waits for a collect while another thread is inside the state.
         if (generation) fn->Dispose(*generation);
         else fn->Dispose();
     } catch (...) {
@@ -76,6 +116,7 @@ struct DisposeOnExit {
 
 template <class... A>
 bool CallNamed(const std::string& fullName, const A&... args) {
+    if (!LuaManager::isStart()) return false;
     MainStateGate::Guard gate;
     std::shared_ptr<luart::LuaFunction> fn;
     if (!LuaManager::GetFunction(fullName, fn)) return false;
@@ -125,6 +166,7 @@ bool LuaManager::isStart() {
 bool LuaManager::GetFunction(const std::string& fullName, std::shared_ptr<luart::LuaFunction>& luafunc) {
     if (luafunc && luafunc->IsAlive()) return true;
     luafunc = nullptr;
+    if (!isStart()) return false;
     MainStateGate::Guard gate;
     luart::LuaState* state = mainState();
     if (!state || !state->IsOpen()) return false;
@@ -141,14 +183,16 @@ bool LuaManager::CallFunction(const std::string& fullName, int32_t param) { retu
 void LuaManager::SafeDisposeFunction(const std::shared_ptr<luart::LuaFunction>& luafunc) {
     LuaManager* host = _Instance.Get();
     if (!luafunc || !host) return;
-    if (luafunc->IsInCall() && host->StartRoutine(DisposeNextFrame(luafunc, std::nullopt)).Valid()) return;
+    if (luafunc->IsInCall() && host->Routines()->StartRoutine(DisposeNextFrame(luafunc, std::nullopt)).Valid())
+        return;
     DisposeQuietly(luafunc, std::nullopt);
 }
 
 void LuaManager::SafeDisposeFunction(const std::shared_ptr<luart::LuaFunction>& luafunc, int generation) {
     LuaManager* host = _Instance.Get();
     if (!luafunc || !host) return;
-    if (luafunc->IsInCall() && host->StartRoutine(DisposeNextFrame(luafunc, generation)).Valid()) return;
+    if (luafunc->IsInCall() && host->Routines()->StartRoutine(DisposeNextFrame(luafunc, generation)).Valid())
+        return;
     DisposeQuietly(luafunc, generation);
 }
 
@@ -164,7 +208,7 @@ std::string LuaManager::GetLocal(const std::string& key) {
     LuaManager* host = _Instance.Get();
     if (!host || !host->mLuaState || !host->mLuaState->IsOpen() || host->mSlots[kOnLocal] < 1) return key;
     MainStateGate::Guard gate;
-    lua_State* L = host->mLuaState->L();
+    lua_State* L = host->mLuaState->EntryL();
     const int top = lua_gettop(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, host->mSlots[kOnLocal]);
     lua_pushlstring(L, key.data(), key.size());
@@ -209,7 +253,7 @@ void LuaManager::CallSlot(Slot slot, int nargs, const std::function<void(lua_Sta
     const int32_t ref = mSlots[slot];
     if (ref < 1 || !mLuaState || !mLuaState->IsOpen()) return;
     MainStateGate::Guard gate;
-    lua_State* L = mLuaState->L();
+    lua_State* L = mLuaState->EntryL();
     const int top = lua_gettop(L);
     mLuaState->Context()->PushTraceback(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
@@ -292,6 +336,13 @@ void LuaManager::StartUpSteps() {
     }
     LuaFileLoader::Create();
     mLuaState = std::make_unique<luart::LuaState>();
+    MainStateGate::GuardEntriesOf(*mLuaState);
+    LuaStateThread::OpenMainCalls();
+    if (gScriptTimeout.load() > 0.0) {
+        // Count hooks are not called from compiled traces: the watched state is interpreted.
+        luaJIT_setmode(mLuaState->L(), 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+        lua_sethook(mLuaState->L(), TimeoutHook, LUA_MASKCOUNT, kHookInstructions);
+    }
     // Scripts come from the data stores and the configured search paths only, never from
     // the default package paths of the VM.
     if (auto loader = luart::ScriptLoader::Current()) {
@@ -343,6 +394,13 @@ void LuaManager::StartUpSteps() {
     });
 }
 
+torvex::ScriptComponent* LuaManager::Routines() {
+    if (!torvex::Alive(mRoutines) && sceneObject() && !IsDestroyed())
+        mRoutines = sceneObject()->AddComponent<LuaHostRoutines>();
+    // Without an object to carry it, the host owns its routines itself.
+    return torvex::Alive(mRoutines) ? static_cast<torvex::ScriptComponent*>(mRoutines.Get()) : this;
+}
+
 void LuaManager::OnLoadLibs(luart::LuaState& state) {
     state.OpenLib(luart::OpenPbModule);
     state.OpenLib(luart::OpenStructModule);
@@ -359,8 +417,8 @@ void LuaManager::OnBind(luart::LuaState& state) {
     LuaBindCustom::Bind(state);
     // A failing binder is logged and start-up goes on.
     LuaBinders::RunAll(state);
-    luart::RegisterWaitFunctions(state,
-                                 std::make_shared<luart::EngineWaitHost>(torvex::Ref<torvex::ScriptComponent>(this)));
+    luart::RegisterWaitFunctions(state, std::make_shared<luart::EngineWaitHost>(
+                                            torvex::Ref<torvex::ScriptComponent>(Routines()), state.Context()->Link()));
 }
 
 // ---- beat ----------------------------------------------------------------------------------
@@ -371,7 +429,8 @@ void LuaManager::ThrowException() {
     const char* s = lua_tolstring(L, -1, &len);
     std::string text = s ? std::string(s, len) : std::string();
     lua_pop(L, 2);
-    throw luart::LuaException(std::move(text), luart::LastNativeException());
+    std::exception_ptr cause = luart::TakeNativeCause(text);
+    throw luart::LuaException(std::move(text), std::move(cause));
 }
 
 // The beats skip a frame while a pool-thread run holds the main state.
@@ -418,6 +477,23 @@ void LuaManager::OnApplicationPause(bool paused) { CallFunction(kOnPause, paused
 
 void LuaManager::OnApplicationQuit() {
     LogRec::Stop();
+    // A run that holds the main state and never returns must not keep the process from
+    // quitting: after a bounded wait the Lua side of the quit is skipped.
+    MainStateGate& gate = MainStateGate::Instance();
+    if (mLuaState && mLuaState->IsOpen() && !gate.EnterFor(kQuitWait)) {
+        const std::string runs = LuaThreadManagerExtend::RunningRuns();
+        torvex::EngineLog::Error("LuaManager: at quit the main state is still held by " +
+                                 (runs.empty() ? std::string("another thread") : "the ThreadManager.Run " + runs) +
+                                 " after 2 s; the Lua quit steps are skipped");
+        Teardown(false, false);
+        return;
+    }
+    struct Leave {
+        bool entered;
+        ~Leave() {
+            if (entered) MainStateGate::Instance().Leave();
+        }
+    } leave{mLuaState && mLuaState->IsOpen()};
     try {
         CallFunction(kOnQuit);
     } catch (...) {
@@ -429,7 +505,7 @@ void LuaManager::OnApplicationQuit() {
 
 void LuaManager::OnDestroy() { Teardown(true); }
 
-void LuaManager::Teardown(bool fromDestroy) {
+void LuaManager::Teardown(bool fromDestroy, bool luaSide) {
     CoreModule<LuaManager>::OnDestroy();
 
     if (mSceneLoadedSub) torvex::SceneManager::sceneLoaded().Unsubscribe(mSceneLoadedSub);
@@ -444,36 +520,45 @@ void LuaManager::Teardown(bool fromDestroy) {
         LuaLocal::SetScriptCall(nullptr);
         mLocalHooked = false;
     }
-
-    MainStateGate::Guard gate;
     const bool hadRotation = mSlots[kOnScreenRotation] > 0;
     const bool hadDeviceRotation = mSlots[kOnDeviceRotation] > 0;
-    if (mLuaState && mLuaState->IsOpen()) {
-        try {
-            const int32_t onDispose = mSlots[kOnDispose];
-            mSlots.fill(0);
-            mLuaState->RemoveDestroyListener(mDestroyListener);
-            mSlots[kOnDispose] = onDispose;
-            struct Clear {
-                std::array<int32_t, kSlotCount>& slots;
-                ~Clear() { slots.fill(0); }
-            } clear{mSlots};
-            CallFunction(kOnDispose);
-        } catch (...) {
-            torvex::EngineLog::Exception(std::current_exception());
-        }
-    }
-    mSlots.fill(0);
-    if (hadRotation) SubscribeRotation(kOnScreenRotation);
-    if (hadDeviceRotation) SubscribeRotation(kOnDeviceRotation);
 
-    if (mLuaState) {
+    // Workers waiting for the main state are answered (refused) and closed before it goes.
+    if (mLuaState) LuaStateThread::CloseMainCalls(kQuitWait);
+
+    if (mLuaState && !luaSide) {
+        // A run still executes in the state: it stays open, untouched, and refuses entries.
+        mLuaState->Context()->Link()->SetEntryGuard(&RefusedEntries());
+        mLuaState->RemoveDestroyListener(mDestroyListener);
+        Retired().push_back(std::move(mLuaState));
+        gRunsLeftBehind.store(true, std::memory_order_release);
+    } else if (mLuaState) {
+        MainStateGate::Guard gate;
+        if (mLuaState->IsOpen()) {
+            try {
+                const int32_t onDispose = mSlots[kOnDispose];
+                mSlots.fill(0);
+                mLuaState->RemoveDestroyListener(mDestroyListener);
+                mSlots[kOnDispose] = onDispose;
+                struct Clear {
+                    std::array<int32_t, kSlotCount>& slots;
+                    ~Clear() { slots.fill(0); }
+                } clear{mSlots};
+                CallFunction(kOnDispose);
+            } catch (...) {
+                torvex::EngineLog::Exception(std::current_exception());
+            }
+        }
         std::unique_ptr<luart::LuaState> state = std::move(mLuaState);
         const bool notifying = !state->IsOpen();  // torn down by the state's own disposal
         // A run on a pool thread that still uses the state keeps it open.
-        if (!notifying && !LuaThreadManagerExtend::StopRuns(ThreadManager::TASK_WAIT_TICKS)) {
-            torvex::EngineLog::Error("LuaManager: a run still uses the main state; it stays open");
+        if (!notifying && !LuaThreadManagerExtend::StopRuns(kQuitWait.count() * 10'000)) {
+            torvex::EngineLog::Error("LuaManager: the ThreadManager.Run " + LuaThreadManagerExtend::RunningRuns() +
+                                     " still uses the main state; it stays open");
+            state->Context()->Link()->SetEntryGuard(&RefusedEntries());
+            state->RemoveDestroyListener(mDestroyListener);
             Retired().push_back(std::move(state));
+            gRunsLeftBehind.store(true, std::memory_order_release);
         } else {
             try {
                 state->Dispose();
@@ -484,13 +569,36 @@ void LuaManager::Teardown(bool fromDestroy) {
             else Retired().clear();
         }
     }
+    mSlots.fill(0);
+    if (hadRotation) SubscribeRotation(kOnScreenRotation);
+    if (hadDeviceRotation) SubscribeRotation(kOnDeviceRotation);
 
-    if (!fromDestroy && !IsDestroyed()) util::TorvexExtend::DestructIfOnly(this);
+    // The pending waits end with the host.
+    if (torvex::Alive(mRoutines)) {
+        mRoutines->StopAllRoutines();
+        torvex::Destroy(mRoutines.Get());
+    }
+    // The object goes when it carries fewer than 3 components besides the routine owner.
+    if (!fromDestroy && !IsDestroyed()) {
+        torvex::SceneObject* obj = sceneObject();
+        const int others = obj ? obj->componentCount() - (torvex::Alive(mRoutines) ? 1 : 0) : 0;
+        if (obj && others < 3) torvex::Destroy(obj);
+        else torvex::Destroy(this);
+    }
+    mRoutines = nullptr;
 }
+
+// ---- quitting ------------------------------------------------------------------------------
+
+void LuaManager::SetScriptTimeout(double seconds) { gScriptTimeout.store(seconds > 0.0 ? seconds : 0.0); }
+bool LuaManager::ScriptTimedOut() { return gScriptTimedOut.load(std::memory_order_acquire); }
+uint64_t LuaManager::ReportedErrors() { return gReported.load(std::memory_order_relaxed); }
+bool LuaManager::RunsLeftBehind() { return gRunsLeftBehind.load(std::memory_order_acquire); }
 
 // ---- error reports -------------------------------------------------------------------------
 
 void LuaManager::ReportError(const std::string& message, const std::string& stack) {
+    gReported.fetch_add(1, std::memory_order_relaxed);
     if (!torvex::IsMainThread()) {
         ThreadManager::RunOnMainThreadAsync(
             [message, stack](const ThreadManager::Args&) -> corelib::Value {
@@ -504,7 +612,7 @@ void LuaManager::ReportError(const std::string& message, const std::string& stac
 }
 
 void LuaManager::ReportOnMain(const std::string& message, const std::string& stack) {
-    if (gReporting) return;
+    if (gReporting || !isStart()) return;
     MainStateGate::Guard gate;
     std::shared_ptr<luart::LuaFunction> fn;
     if (!GetFunction("Game.OnCatchLuaException", fn)) return;

@@ -15,11 +15,18 @@
 
 #include "core/CoreModule.h"
 #include "platform/engine/Routine.h"
+#include "platform/engine/ScriptComponent.h"
 #include "platform/lua/LuaApi.h"
 #include "platform/lua/LuaFunction.h"
 #include "platform/lua/LuaState.h"
 
 namespace vask {
+
+// The owner of the host's routines (coroutine waits, deferred disposals), on the host's
+// scene object. It is a component of its own so that switching the host's beat off (the pause
+// of ThreadManager.Run, LUA_M.enabled = false) leaves pending waits running; they end when the
+// host is destroyed.
+class LuaHostRoutines final : public torvex::ScriptComponent {};
 
 class LuaManager : public CoreModule<LuaManager> {
 public:
@@ -97,6 +104,19 @@ public:
     using AssetLoaderFactory = std::function<torvex::Ref<torvex::Component>(torvex::SceneObject&)>;
     static void SetAssetLoaderFactory(AssetLoaderFactory factory);
 
+    // ---- quitting and errors (for the player) ----
+    // A main-thread entry into the main state (a chunk, a beat, a callback) that has not
+    // returned within `seconds` of wall time is stopped by a count hook with the Lua error
+    // "script did not return within S s". Set before the host starts; 0 turns it off.
+    static void SetScriptTimeout(double seconds);
+    // The watchdog stopped a script.
+    static bool ScriptTimedOut();
+    // Lua errors reported so far (each once).
+    static uint64_t ReportedErrors();
+    // A run on a pool thread did not end at quit and keeps the main state: the process
+    // must end without waiting for the thread pool.
+    static bool RunsLeftBehind();
+
     // ---- instance ----
     void GC();
     // Memory-warning entry (reached by name with the level as decimal text).
@@ -145,7 +165,8 @@ protected:
 private:
     torvex::Routine StartUp();
     void StartUpSteps();
-    void Teardown(bool fromDestroy);
+    // luaSide false: a run still holds the state; only the native side is torn down.
+    void Teardown(bool fromDestroy, bool luaSide = true);
     [[noreturn]] void ThrowException();
     void CallSlot(Slot slot, int nargs, const std::function<void(lua_State*)>& push);
     void SubscribeRotation(Slot slot);
@@ -156,8 +177,12 @@ private:
     static void ReportError(const std::string& message, const std::string& stack);
     static void ReportOnMain(const std::string& message, const std::string& stack);
 
+    // The component that owns the routines (made at start-up).
+    torvex::ScriptComponent* Routines();
+
     std::unique_ptr<luart::LuaState> mLuaState;
     torvex::Ref<torvex::Component> mAssetLoader;
+    torvex::Ref<LuaHostRoutines> mRoutines;
     std::array<int32_t, kSlotCount> mSlots{};
 
     int mDestroyListener = 0;

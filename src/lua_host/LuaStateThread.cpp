@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "core/ThreadManager.h"
 #include "lua_host/MainStateGate.h"
 #include "platform/corelib/Clock.h"
 #include "platform/corelib/Exceptions.h"
+#include "platform/corelib/ThreadPool.h"
 #include "platform/lua/Guard.h"
 #include "platform/lua/Log.h"
 #include "platform/lua/LuaException.h"
@@ -68,6 +70,63 @@ std::shared_ptr<LuaStateThread> FindByHandle(lua_State* L) {
     return nullptr;
 }
 
+// ---- main-side calls of workers ------------------------------------------------------------
+
+// The queued main-side calls of workers that wait for their answer. Once the main state
+// closes, waiting calls are cancelled and new ones refused: they answer with no result.
+std::mutex gMainCallsLock;
+std::vector<ThreadManager::TaskPtr>& MainCalls() {
+    static auto* calls = new std::vector<ThreadManager::TaskPtr>;
+    return *calls;
+}
+bool gMainClosed = false;  // guarded by gMainCallsLock
+
+// The blocking main-side call of a worker (off the main thread): polls like the thread
+// manager's blocking call (15 s at most), and gives up at once when the call is cancelled.
+corelib::Value CallMainFromWorker(const std::string& script) {
+    ThreadManager::TaskPtr task;
+    {
+        std::lock_guard lock(gMainCallsLock);
+        if (gMainClosed) {
+            luart::LogWarning("main state disposed");
+            return {};
+        }
+        task = ThreadManager::AddTask(
+            [script](const ThreadManager::Args&) {
+                return corelib::Value::FromObject(std::make_shared<PassBox>(LuaStateThread::RunOnMain(script)));
+            },
+            {});
+        MainCalls().push_back(task);
+    }
+    struct Forget {
+        const ThreadManager::TaskPtr& task;
+        ~Forget() {
+            std::lock_guard lock(gMainCallsLock);
+            std::erase(MainCalls(), task);
+        }
+    } forget{task};
+    const int64_t deadline = NowTicks() + ThreadManager::TASK_WAIT_TICKS;
+    while (!task->hasRun()) {
+        if (task->isAbandoned()) {
+            luart::LogWarning("LuaStateThread.RunOnMain: refused, the main state is closing");
+            return {};
+        }
+        if (NowTicks() >= deadline) {
+            if (task->Abandon()) {
+                luart::LogError("LuaStateThread.RunOnMain: no answer from the main thread within 15 s");
+                return {};
+            }
+            if (!task->hasRun()) {
+                // Begun on the main thread: its answer comes.
+                while (!task->hasRun()) corelib::SleepMilliseconds(ThreadManager::THREAD_WAIT_SLEEP);
+            }
+            break;
+        }
+        corelib::SleepMilliseconds(ThreadManager::THREAD_WAIT_SLEEP);
+    }
+    return task->returnObject();
+}
+
 // ---- shared by both sides ----------------------------------------------------------------
 
 int RunOnMainBody(lua_State* L) {
@@ -82,11 +141,7 @@ int RunOnMainBody(lua_State* L) {
         corelib::Value boxed;
         {
             MainStateGate::Unlocked unlocked(MainStateGate::IfMainState(L));
-            boxed = ThreadManager::RunOnMainThread(
-                [script](const ThreadManager::Args&) {
-                    return corelib::Value::FromObject(std::make_shared<PassBox>(LuaStateThread::RunOnMain(script)));
-                },
-                {});
+            boxed = CallMainFromWorker(script);
         }
         auto box = std::dynamic_pointer_cast<PassBox>(boxed.IsNone() ? nullptr : boxed.AsObject());
         if (!box) return 0;
@@ -345,7 +400,8 @@ void LuaStateThread::Start(const std::string& luaScript) {
                 lua_settop(L, top);
                 lua_gc(L, LUA_GCCOLLECT, 0);
                 Collect();
-                throw luart::LuaException(std::move(text), luart::LastNativeException());
+                std::exception_ptr cause = luart::TakeNativeCause(text);
+                throw luart::LuaException(std::move(text), std::move(cause));
             }
             lua_settop(L, top);
             lua_gc(L, LUA_GCCOLLECT, 0);
@@ -442,6 +498,27 @@ void LuaStateThread::DisposeAll() {
     for (auto& s : Pool()) s->Dispose();
 }
 
+void LuaStateThread::CloseMainCalls(std::chrono::milliseconds waitForRuns) {
+    {
+        std::lock_guard lock(gMainCallsLock);
+        gMainClosed = true;
+        for (const auto& task : MainCalls()) task->Abandon();
+    }
+    const auto giveUp = std::chrono::steady_clock::now() + waitForRuns;
+    auto running = [] {
+        for (const auto& s : Pool())
+            if (s->isRuning()) return true;
+        return false;
+    };
+    while (running() && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    DisposeAll();
+}
+
+void LuaStateThread::OpenMainCalls() {
+    std::lock_guard lock(gMainCallsLock);
+    gMainClosed = false;
+}
+
 std::vector<std::shared_ptr<LuaStateThread>> LuaStateThread::Pool() {
     std::lock_guard lock(gPoolLock);
     return StateList();
@@ -471,7 +548,7 @@ PassValue LuaStateThread::RunOnMain(const std::string& luaScript) {
         return {};
     }
     MainStateGate::Guard gate;
-    lua_State* L = state->L();
+    lua_State* L = state->IsOpen() ? state->EntryL() : nullptr;
     if (!L) {
         luart::LogWarning("main state disposed");
         return {};
@@ -483,7 +560,8 @@ PassValue LuaStateThread::RunOnMain(const std::string& luaScript) {
     lua_pushstring(L, kChunkName);
     if (lua_pcall(L, 2, LUA_MULTRET, 0) != 0) {
         std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "error object is not a string";
-        throw luart::LuaException(std::move(text), luart::LastNativeException());
+        std::exception_ptr cause = luart::TakeNativeCause(text);
+        throw luart::LuaException(std::move(text), std::move(cause));
     }
     if (lua_gettop(L) <= restore.Top()) return {};
     return CheckPassData(L, restore.Top() + 1);

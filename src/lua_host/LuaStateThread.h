@@ -5,6 +5,7 @@
 // between states only as booleans, numbers, strings, light pointers and native objects.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -116,6 +117,12 @@ public:
     static std::vector<std::shared_ptr<LuaStateThread>> Pool();
     // Closes every state of the pool that is not running (main thread; tests and shutdown).
     static void DisposeAll();
+    // Before the main state closes (main thread): the waiting main-side calls of workers are
+    // cancelled (they answer with no result) and new ones refused; then, after waiting up to
+    // `waitForRuns` for running workers to end, the idle states are closed.
+    static void CloseMainCalls(std::chrono::milliseconds waitForRuns);
+    // A new main state takes main-side calls again.
+    static void OpenMainCalls();
 
 private:
     LuaStateThread();

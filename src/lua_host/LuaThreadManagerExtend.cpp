@@ -234,7 +234,8 @@ void LuaThreadManagerExtend::LuaTD::LuaRun(const std::shared_ptr<LuaTD>& td) {
     MainStateGate::Guard gate;
     lua_State* co = td->mLT;
     luart::LuaState* main = luart::LuaState::Main();
-    if (!co || !main || !main->IsOpen()) return;
+    // A run that begins while the main state closes does not start.
+    if (!co || !main || !main->IsOpen() || gStopping.load(std::memory_order_acquire)) return;
     struct RunThread {
         explicit RunThread(lua_State* co) { MainStateGate::SetRunThread(co); }
         ~RunThread() { MainStateGate::SetRunThread(nullptr); }
@@ -364,12 +365,19 @@ bool LuaThreadManagerExtend::StopRuns(int64_t waitTicks) {
                 if (td->status() == LuaTD::kRunning) executing = true;
         }
         if (!executing) break;
-        if (corelib::Clock::Current().SteadyTicks() >= deadline) {
+        const int64_t left = deadline - corelib::Clock::Current().SteadyTicks();
+        if (left <= 0) {
             luart::LogError("ThreadManager: a run still uses the main state, it cannot close");
             return false;
         }
-        MainStateGate::Unlocked unlocked;
+        // Let the runs finish; a run that keeps the state past the deadline keeps it for good.
+        MainStateGate& gate = MainStateGate::Instance();
+        const int depth = gate.ReleaseAll();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!gate.ReacquireFor(depth, std::chrono::milliseconds(left / 10'000 + 1))) {
+            luart::LogError("ThreadManager: a run still uses the main state, it cannot close");
+            return false;
+        }
     }
     std::lock_guard lock(LuaTdsLock);
     LuaTds().clear();
@@ -380,6 +388,17 @@ bool LuaThreadManagerExtend::StopRuns(int64_t waitTicks) {
 bool LuaThreadManagerExtend::IsStopping() noexcept { return gStopping.load(std::memory_order_acquire); }
 
 std::size_t LuaThreadManagerExtend::LiveCount() { return gLiveCount.load(std::memory_order_acquire); }
+
+std::string LuaThreadManagerExtend::RunningRuns() {
+    std::string out;
+    std::lock_guard lock(LuaTdsLock);
+    for (const auto& td : LuaTds()) {
+        if (td->status() != LuaTD::kRunning) continue;
+        if (!out.empty()) out += ", ";
+        out += "thread " + Address(td->mLT);
+    }
+    return out;
+}
 
 void LuaThreadManagerExtend::SetSleeperForTest(std::function<void(int ms)> sleeper) {
     std::lock_guard lock(gHooksLock);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/corelib/Object.h"
@@ -68,6 +69,9 @@ public:
 
     // Live handles (created, running, or done and not yet released).
     static std::size_t LiveCount();
+    // The runs executing now, as "thread <address>" (the address of their log lines), joined
+    // by ", "; "" when none.
+    static std::string RunningRuns();
     // Test hook: what Sleep calls in place of the real sleep (empty restores it).
     static void SetSleeperForTest(std::function<void(int ms)> sleeper);
     // Drops every handle (tests).

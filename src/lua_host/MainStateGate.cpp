@@ -11,12 +11,40 @@ thread_local lua_State* tRunThread = nullptr;
 
 int Nothing(lua_State*) { return 0; }
 
+class GateEntryGuard final : public luart::EntryGuard {
+public:
+    void Enter() override { MainStateGate::Instance().Enter(); }
+    bool TryEnter() override { return MainStateGate::Instance().TryEnter(); }
+    void Leave() override { MainStateGate::Instance().Leave(); }
+};
+
 }  // namespace
+
+void MainStateGate::GuardEntriesOf(luart::LuaState& state) {
+    static GateEntryGuard* guard = new GateEntryGuard;  // never destroyed, like the gate
+    if (state.IsOpen()) state.Context()->Link()->SetEntryGuard(guard);
+}
 
 MainStateGate& MainStateGate::Instance() {
     // Never destroyed: pool threads may pass it while the process exits.
     static MainStateGate* gate = new MainStateGate;
     return *gate;
+}
+
+void MainStateGate::Took(const std::thread::id& me) {
+    owner_.store(me, std::memory_order_release);
+    depth_ = 1;
+    if (ThreadManager::onMainThread())
+        mainSince_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                                     .count() /
+                                 100,
+                         std::memory_order_release);
+}
+
+void MainStateGate::Opening() noexcept {
+    mainSince_.store(0, std::memory_order_release);
+    owner_.store(std::thread::id(), std::memory_order_release);
 }
 
 void MainStateGate::Enter() {
@@ -35,8 +63,25 @@ void MainStateGate::Enter() {
             return owner_.load(std::memory_order_relaxed) == std::thread::id() && mainWaiting_ == 0;
         });
     }
-    owner_.store(me, std::memory_order_release);
-    depth_ = 1;
+    Took(me);
+}
+
+bool MainStateGate::EnterFor(std::chrono::milliseconds timeout) {
+    const std::thread::id me = std::this_thread::get_id();
+    if (owner_.load(std::memory_order_acquire) == me) {
+        ++depth_;
+        return true;
+    }
+    std::unique_lock lock(mutex_);
+    const bool main = ThreadManager::onMainThread();
+    if (main) ++mainWaiting_;
+    const bool open = opened_.wait_for(lock, timeout, [&] {
+        return owner_.load(std::memory_order_relaxed) == std::thread::id() && (main || mainWaiting_ == 0);
+    });
+    if (main) --mainWaiting_;
+    if (!open) return false;
+    Took(me);
+    return true;
 }
 
 bool MainStateGate::TryEnter() {
@@ -48,8 +93,7 @@ bool MainStateGate::TryEnter() {
     std::unique_lock lock(mutex_, std::try_to_lock);
     if (!lock.owns_lock() || owner_.load(std::memory_order_relaxed) != std::thread::id()) return false;
     if (mainWaiting_ != 0 && !ThreadManager::onMainThread()) return false;
-    owner_.store(me, std::memory_order_release);
-    depth_ = 1;
+    Took(me);
     return true;
 }
 
@@ -58,7 +102,7 @@ void MainStateGate::Leave() {
     if (--depth_ > 0) return;
     {
         std::lock_guard lock(mutex_);
-        owner_.store(std::thread::id(), std::memory_order_release);
+        Opening();
     }
     opened_.notify_all();
 }
@@ -69,7 +113,7 @@ int MainStateGate::ReleaseAll() {
     depth_ = 0;
     {
         std::lock_guard lock(mutex_);
-        owner_.store(std::thread::id(), std::memory_order_release);
+        Opening();
     }
     opened_.notify_all();
     return depth;
@@ -79,6 +123,13 @@ void MainStateGate::Reacquire(int depth) {
     if (depth <= 0) return;
     Enter();
     depth_ = depth;
+}
+
+bool MainStateGate::ReacquireFor(int depth, std::chrono::milliseconds timeout) {
+    if (depth <= 0) return true;
+    if (!EnterFor(timeout)) return false;
+    depth_ = depth;
+    return true;
 }
 
 void MainStateGate::SetRunThread(lua_State* co) noexcept { tRunThread = co; }

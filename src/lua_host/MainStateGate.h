@@ -29,11 +29,17 @@
 // main-thread queue); nobody waits for the gate while holding one of those.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
 #include "platform/lua/LuaApi.h"
+
+namespace luart {
+class LuaState;
+}
 
 namespace vask {
 
@@ -43,6 +49,8 @@ public:
 
     // Waits until the calling thread holds the gate (at once when it already does).
     void Enter();
+    // As Enter, giving up (false) after `timeout`.
+    bool EnterFor(std::chrono::milliseconds timeout);
     // Takes the gate when it is free or already held by the caller; false otherwise.
     bool TryEnter();
     // Leaves one level; the gate opens when the outermost level leaves.
@@ -51,10 +59,16 @@ public:
     bool HeldByCurrentThread() const noexcept { return owner_.load(std::memory_order_acquire) == std::this_thread::get_id(); }
     bool IsHeld() const noexcept { return owner_.load(std::memory_order_acquire) != std::thread::id(); }
 
+    // Steady-clock ticks (100 ns) since which the main thread has been inside the main state
+    // without leaving it (its outermost entry: a beat, a chunk, a callback); 0 when it is not.
+    int64_t mainEntrySince() const noexcept { return mainSince_.load(std::memory_order_acquire); }
+
     // Releases every level the caller holds and returns how many (0 when it holds none).
     int ReleaseAll();
     // Takes the gate back with `depth` levels (waiting); nothing for 0.
     void Reacquire(int depth);
+    // As Reacquire, giving up (false) after `timeout`.
+    bool ReacquireFor(int depth, std::chrono::milliseconds timeout);
 
     // The main-state coroutine a run executes on this thread (nullptr when none); Unlocked
     // resumes it when the caller names no Lua thread.
@@ -62,6 +76,10 @@ public:
     static lua_State* RunThread() noexcept;
     // L when it is a Lua thread of the main state, else nullptr (for Unlocked's resume).
     static lua_State* IfMainState(lua_State* L) noexcept;
+
+    // The gate as the entry guard of a state (Enter / TryEnter / Leave): every native entry
+    // of the runtime into that state passes it. The host installs it on its main state.
+    static void GuardEntriesOf(luart::LuaState& state);
 
     // Enter / Leave.
     class Guard {
@@ -116,6 +134,9 @@ private:
     std::atomic<std::thread::id> owner_{};
     int depth_ = 0;        // touched by the owner only
     int mainWaiting_ = 0;  // guarded by mutex_
+    std::atomic<int64_t> mainSince_{0};
+    void Took(const std::thread::id& me);
+    void Opening() noexcept;
 };
 
 }  // namespace vask

@@ -27,6 +27,7 @@ namespace {
 TEST_F(BindingsTest, EngineObjects) { RunScript("engine_objects.lua"); }
 TEST_F(BindingsTest, Transform) { RunScript("transform.lua"); }
 TEST_F(BindingsTest, ValueTypes) { RunScript("value_types.lua"); }
+TEST_F(BindingsTest, ValueTypeArgumentsAreNumbers) { RunScript("value_type_args.lua"); }
 TEST_F(BindingsTest, Time) { RunScript("time.lua"); }
 TEST_F(BindingsTest, Screen) { RunScript("screen.lua"); }
 TEST_F(BindingsTest, Application) { RunScript("application.lua"); }

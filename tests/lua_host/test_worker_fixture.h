@@ -98,6 +98,7 @@ protected:
         previousClock = corelib::Clock::Install(clock);
         log.emplace();
         state = std::make_unique<luart::LuaState>();
+        MainStateGate::GuardEntriesOf(*state);
         state->Start();
         L = state->L();
         state->BeginModule(nullptr);

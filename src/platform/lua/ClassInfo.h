@@ -20,6 +20,7 @@ struct ClassInfo {
     int setRef = 0;               // registry ref of the setter table (name -> C function or false)
     bool isEnum = false;
     bool isStatic = false;        // a static library: no instances
+    bool mainThreadOnly = false;  // engine objects: members refused off the main thread
     lua_CFunction indexGet = nullptr;  // obj[number]: called with (obj, key)
     lua_CFunction indexSet = nullptr;  // obj[number] = v: called with (obj, key, v)
 

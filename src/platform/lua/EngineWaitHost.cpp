@@ -1,13 +1,16 @@
 #include "platform/lua/EngineWaitHost.h"
 
+#include <string>
+
 #include "platform/corelib/Exceptions.h"
+#include "platform/engine/Log.h"
 
 namespace luart {
 
 namespace {
 
 torvex::Routine WaitThenResume(WaitKind kind, float seconds, std::shared_ptr<torvex::AsyncOperation> op,
-                               std::function<void()> resume) {
+                               std::function<void()> resume, std::shared_ptr<StateLink> link) {
     switch (kind) {
         case WaitKind::Seconds: co_yield torvex::WaitSeconds{seconds}; break;
         case WaitKind::FixedStep: co_yield torvex::WaitFixedStep{}; break;
@@ -15,7 +18,15 @@ torvex::Routine WaitThenResume(WaitKind kind, float seconds, std::shared_ptr<tor
         case WaitKind::NextFrame: co_yield nullptr; break;
         case WaitKind::Operation: co_yield op; break;
     }
-    resume();
+    // Never beside another thread inside the state: try again in the next frame.
+    for (;;) {
+        TryStateEntry entry(link.get());
+        if (entry) {
+            resume();
+            co_return;
+        }
+        co_yield nullptr;
+    }
 }
 
 }  // namespace
@@ -27,12 +38,14 @@ int EngineWaitHost::StartWait(WaitKind kind, double seconds, std::shared_ptr<cor
         op = std::dynamic_pointer_cast<torvex::AsyncOperation>(operation);
         if (!op) throw corelib::ArgumentException("the value to wait for is not an async operation", "op");
     }
+    if (!torvex::IsMainThread())
+        throw corelib::InvalidOperationException(std::string(WaitName(kind)) + " can only be called from the main thread");
     torvex::ScriptComponent* owner = owner_.Get();
     if (!owner) return 0;
     std::erase_if(routines_, [](const auto& entry) { return !entry.second.IsRunning(); });
     const int id = next_++;
     torvex::RoutineHandle handle =
-        owner->StartRoutine(WaitThenResume(kind, static_cast<float>(seconds), std::move(op), std::move(resume)));
+        owner->StartRoutine(WaitThenResume(kind, static_cast<float>(seconds), std::move(op), std::move(resume), link_));
     if (handle.IsRunning()) routines_.emplace(id, std::move(handle));
     return id;
 }

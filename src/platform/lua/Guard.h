@@ -7,10 +7,12 @@
 //
 // The body runs inside try in a frame of its own; a caught exception becomes a LuaException
 // (recorded as the thread's last native exception) and its message is raised as a Lua error
-// by the outer frame, which holds only trivially destructible locals.
+// by the outer frame, which holds only trivially destructible locals. While the body runs, L
+// is the current Lua thread of this OS thread (CurrentLuaThread).
 
 #include <type_traits>
 
+#include "platform/lua/EntryGuard.h"
 #include "platform/lua/LuaApi.h"
 
 namespace luart {
@@ -23,6 +25,7 @@ int ConvertCurrentException(lua_State* L);
 // The nested frame: the body runs inside try; nothing of it is alive once this returns.
 template <class F>
 [[gnu::noinline]] int RunGuarded(lua_State* L, F& body) {
+    LuaThreadScope thread(L);
     try {
         return body(L);
     } catch (...) {

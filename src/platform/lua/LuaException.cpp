@@ -3,6 +3,7 @@
 #include <execinfo.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace luart {
@@ -18,6 +19,8 @@ ErrorReportHook& Hook() {
     static ErrorReportHook hook;
     return hook;
 }
+
+constexpr const char* kTracebackHeader = "\nstack traceback:";
 
 thread_local bool tReporting = false;
 thread_local std::exception_ptr tLastNative;
@@ -61,11 +64,24 @@ void Report(const std::string& message, const std::string& stack) {
     tReporting = false;
 }
 
+bool IsLuaException(const std::exception_ptr& e) {
+    if (!e) return false;
+    try {
+        std::rethrow_exception(e);
+    } catch (const LuaException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
+// An inner LuaException is the same error at an earlier stage (a raised message converted by
+// Guarded, a converted exception reaching a protected call): it was reported then.
 LuaException::LuaException(std::string message, std::exception_ptr inner, int skipFrames)
     : corelib::Exception(std::move(message), inner), stack_(StackFor(inner, skipFrames)) {
-    Report(Message(), stack_);
+    if (!IsLuaException(inner)) Report(Message(), stack_);
 }
 
 void SetErrorReportHook(ErrorReportHook hook) {
@@ -82,6 +98,8 @@ int Traceback(lua_State* L) {
         if (!lua_isnoneornil(L, 1) && luaL_callmeta(L, 1, "__tostring") && lua_isstring(L, -1)) return 1;
         msg = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
     }
+    // A message raised with its traceback (RaiseMessage, a coroutine's failure) keeps its one.
+    if (std::strstr(msg, kTracebackHeader)) return 1;
     luaL_traceback(L, L, msg, 1);
     return 1;
 }
@@ -93,10 +111,25 @@ void RaiseMessage(lua_State* L, const std::string& message) {
     throw LuaException(std::move(text));
 }
 
+std::exception_ptr TakeNativeCause(const std::string& errorText) noexcept {
+    std::exception_ptr last = std::move(tLastNative);
+    tLastNative = nullptr;
+    if (!last) return nullptr;
+    try {
+        std::rethrow_exception(last);
+    } catch (const LuaException& e) {
+        const std::string& m = e.Message();
+        if (!m.empty() && errorText.compare(0, m.size(), m) == 0) return last;
+    } catch (...) {
+    }
+    return nullptr;
+}
+
 void ThrowCallError(lua_State* L, int top) {
     std::string message = lua_isstring(L, -1) ? lua_tostring(L, -1) : "error object is not a string";
     lua_settop(L, top);
-    throw LuaException(std::move(message), LastNativeException());
+    std::exception_ptr cause = TakeNativeCause(message);
+    throw LuaException(std::move(message), std::move(cause));
 }
 
 std::string CurrentNativeTrace(int skipFrames) {

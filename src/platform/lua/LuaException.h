@@ -13,8 +13,9 @@ namespace luart {
 
 class LuaException : public corelib::Exception {
 public:
-    // Builds the exception and reports it through the error-report hook. `skipFrames` native
-    // frames are left out of the current trace.
+    // Builds the exception and reports it through the error-report hook, unless `inner` is a
+    // LuaException (a later stage of an error reported already). `skipFrames` native frames
+    // are left out of the current trace.
     explicit LuaException(std::string message, std::exception_ptr inner = nullptr, int skipFrames = 1);
 
     const char* KindName() const noexcept override { return "LuaException"; }
@@ -34,6 +35,9 @@ void SetErrorReportHook(ErrorReportHook hook);
 // The last native exception converted into a Lua error on this thread.
 std::exception_ptr LastNativeException() noexcept;
 void SetLastNativeException(std::exception_ptr error) noexcept;
+// Takes (and clears) the last native exception when it is the cause of a failed call's
+// error text (the text begins with its message); otherwise clears it and gives null.
+std::exception_ptr TakeNativeCause(const std::string& errorText) noexcept;
 
 // Message handler for lua_pcall: appends a Lua traceback to a string message.
 int Traceback(lua_State* L);

@@ -26,23 +26,39 @@ void LuaFunction::ThrowResultType(const char* expected) {
     throw corelib::InvalidCastException(std::string("the Lua function did not return a ") + expected);
 }
 
+void LuaFunction::OpenCall() {
+    EntryGuard* guard = link_->Guard();
+    if (guard) guard->Enter();
+    lua_State* L = link_->EntryThread();
+    if (!L) {
+        if (guard) guard->Leave();
+        ThrowDisposed();
+    }
+    calls_.push_back(OpenCallRecord{L, lua_gettop(L), guard});
+}
+
+void LuaFunction::CloseCall() noexcept {
+    EntryGuard* guard = calls_.back().guard;
+    calls_.pop_back();
+    if (guard) guard->Leave();
+}
+
 void LuaFunction::Failed(lua_State* L, int base) {
-    tops_.pop_back();
+    // The error is taken while the state is still entered; the guard goes with the throw.
+    struct Close {
+        LuaFunction* f;
+        ~Close() { f->CloseCall(); }
+    } close{this};
     ThrowCallError(L, base);
 }
 
-int LuaFunction::ResultIndex() const { return tops_.empty() ? 0 : tops_.back() + 2; }
+int LuaFunction::ResultIndex() const { return calls_.empty() ? 0 : calls_.back().top + 2; }
 
 int LuaFunction::ResultCount() const {
-    lua_State* L = link_->L();
-    return tops_.empty() || !L ? 0 : lua_gettop(L) - tops_.back() - 1;
+    return calls_.empty() || !link_->L() ? 0 : lua_gettop(calls_.back().L) - calls_.back().top - 1;
 }
 
-void LuaFunction::Call() {
-    BeginPCall();
-    PCall();
-    EndPCall();
-}
+void LuaFunction::Call() { Invoke(); }
 
 std::shared_ptr<LuaFunction> ToLuaFunction(lua_State* L, int pos) {
     if (!lua_isfunction(L, pos)) return nullptr;

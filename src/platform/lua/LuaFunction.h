@@ -22,11 +22,12 @@ public:
     static std::shared_ptr<LuaFunction> Make(std::shared_ptr<StateLink> link, int ref);
     ~LuaFunction() override;
 
-    // Remembers the top, pushes the traceback handler and the function.
+    // Enters the state (EntryGuard.h), remembers the Lua thread it runs on and its top, and
+    // pushes the traceback handler and the function.
     void BeginPCall() {
-        lua_State* L = CallL();
         if (!IsAlive()) ThrowNotAlive();
-        tops_.push_back(lua_gettop(L));
+        OpenCall();
+        lua_State* L = calls_.back().L;
         lua_rawgeti(L, LUA_REGISTRYINDEX, link_->TracebackRef());
         lua_rawgeti(L, LUA_REGISTRYINDEX, GetReference());
     }
@@ -36,23 +37,24 @@ public:
     }
     // Calls with the values pushed since BeginPCall, keeping every result.
     void PCall() {
-        lua_State* L = CallL();
-        if (tops_.empty()) ThrowNotBegun();
-        const int base = tops_.back();
+        if (calls_.empty()) ThrowNotBegun();
+        lua_State* L = calls_.back().L;
+        const int base = calls_.back().top;
         if (lua_pcall(L, lua_gettop(L) - base - 2, LUA_MULTRET, base + 1) != 0) Failed(L, base);
     }
-    // Restores the top remembered by BeginPCall.
+    // Restores the top remembered by BeginPCall and leaves the state.
     void EndPCall() {
-        if (tops_.empty()) return;
-        if (lua_State* L = link_->L()) lua_settop(L, tops_.back());
-        tops_.pop_back();
+        if (calls_.empty()) return;
+        if (link_->L()) lua_settop(calls_.back().L, calls_.back().top);
+        CloseCall();
     }
     // Stack index of the first result after PCall.
     int ResultIndex() const;
     int ResultCount() const;
-    // The main thread of the state the handle calls into.
+    // The Lua thread of the open call; outside a call, the thread a call would run on.
     lua_State* CallL() const {
-        lua_State* L = link_->L();
+        if (!calls_.empty()) return calls_.back().L;
+        lua_State* L = link_->EntryThread();
         if (!L) ThrowDisposed();
         return L;
     }
@@ -63,9 +65,9 @@ public:
     template <class... A>
     void Invoke(const A&... args) {
         BeginPCall();
+        EndOnExit end{this};
         (Push(args), ...);
         PCall();
-        EndPCall();
     }
 
     // Calls with the given arguments and reads the first result as R: bool (Lua truth), a
@@ -74,20 +76,27 @@ public:
     template <class R, class... A>
     R InvokeResult(const A&... args) {
         BeginPCall();
+        EndOnExit end{this};
         (Push(args), ...);
         PCall();
-        struct End {
-            LuaFunction* f;
-            ~End() { f->EndPCall(); }
-        } end{this};
         return ReadFirstResult<R>();
     }
 
     // True between BeginPCall and the matching EndPCall (nesting counted).
-    bool IsInCall() const noexcept { return !tops_.empty(); }
+    bool IsInCall() const noexcept { return !calls_.empty(); }
     std::string ToString() const override { return "LuaFunction"; }
 
 private:
+    // Ends the open call begun on this frame, however the frame is left (a failed PCall has
+    // ended it already).
+    struct EndOnExit {
+        LuaFunction* f;
+        size_t depth;
+        explicit EndOnExit(LuaFunction* fn) : f(fn), depth(fn->calls_.size()) {}
+        ~EndOnExit() {
+            if (f->calls_.size() == depth) f->EndPCall();
+        }
+    };
     template <class R>
     R ReadFirstResult() {
         lua_State* L = CallL();
@@ -118,7 +127,16 @@ private:
     // Ends the failed call and throws its LuaException.
     [[noreturn]] void Failed(lua_State* L, int base);
 
-    std::vector<int> tops_;  // per open call: the top before the handler
+    // Enters the state and opens a call record; CloseCall pops it and leaves.
+    void OpenCall();
+    void CloseCall() noexcept;
+
+    struct OpenCallRecord {
+        lua_State* L;        // the Lua thread the call runs on
+        int top;             // its top before the handler
+        EntryGuard* guard;   // the guard entered for it, or nullptr
+    };
+    std::vector<OpenCallRecord> calls_;
 };
 
 // The function handle of the Lua function at idx (nil gives null; anything else is a type

@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "platform/corelib/Exceptions.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Object.h"
 #include "platform/lua/Bootstrap.h"
 #include "platform/lua/Guard.h"
 #include "platform/lua/Log.h"
@@ -86,6 +88,16 @@ int NumberToNumberBody(lua_State* L) {
 }
 int NumberToNumber(lua_State* L) { return Guarded(L, NumberToNumberBody); }
 
+// A function of an engine-object class: refused off the main thread before it touches the
+// engine (upvalues: the function, the refusal's text).
+int MainThreadOnly(lua_State* L) {
+    if (!torvex::IsMainThread()) {
+        lua_pushvalue(L, lua_upvalueindex(2));
+        return lua_error(L);
+    }
+    return lua_tocfunction(L, lua_upvalueindex(1))(L);
+}
+
 }  // namespace
 
 LuaState::LuaState() : RawState(true) {
@@ -130,6 +142,12 @@ LuaState* LuaState::Get(lua_State* L) {
 
 lua_State* LuaState::CheckedL() const {
     lua_State* L = this->L();
+    if (!L) throw corelib::InvalidOperationException("the State was Disposed");
+    return L;
+}
+
+lua_State* LuaState::EntryL() const {
+    lua_State* L = IsOpen() ? Context()->Link()->EntryThread() : nullptr;
     if (!L) throw corelib::InvalidOperationException("the State was Disposed");
     return L;
 }
@@ -240,8 +258,9 @@ const std::vector<int>& LuaState::PathParts(std::string_view name) {
     return it->second;
 }
 
-void LuaState::PushGlobalPath(std::string_view name) {
-    lua_State* L = CheckedL();
+void LuaState::PushGlobalPath(std::string_view name) { PushGlobalPath(CheckedL(), name); }
+
+void LuaState::PushGlobalPath(lua_State* L, std::string_view name) {
     const std::vector<int>& parts = PathParts(name);
     lua_rawgeti(L, LUA_REGISTRYINDEX, parts[0]);
     lua_rawget(L, LUA_GLOBALSINDEX);
@@ -270,6 +289,7 @@ void LuaState::LogMissing(std::string_view name) {
 
 std::shared_ptr<LuaFunction> LuaState::GetFunction(const std::string& name, bool logMiss) {
     lua_State* L = CheckedL();
+    StateEntry entry(Context()->Link().get());
     auto it = functionsByName_.find(name);
     if (it != functionsByName_.end()) {
         if (auto fn = it->second.lock(); fn && fn->IsAlive()) {
@@ -291,6 +311,7 @@ std::shared_ptr<LuaFunction> LuaState::GetFunction(const std::string& name, bool
 
 std::shared_ptr<LuaTable> LuaState::GetTable(const std::string& name, bool logMiss) {
     lua_State* L = CheckedL();
+    StateEntry entry(Context()->Link().get());
     auto it = tablesByName_.find(name);
     if (it != tablesByName_.end()) {
         if (auto t = it->second.lock(); t && t->IsAlive()) {
@@ -312,7 +333,9 @@ std::shared_ptr<LuaTable> LuaState::GetTable(const std::string& name, bool logMi
 }
 
 void LuaState::Require(const std::string& moduleName) {
-    lua_State* L = CheckedL();
+    CheckedL();
+    StateEntry entry(Context()->Link().get());
+    lua_State* L = EntryL();
     const int top = lua_gettop(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, Context()->Link()->TracebackRef());
     lua_getglobal(L, "require");
@@ -321,14 +344,25 @@ void LuaState::Require(const std::string& moduleName) {
     lua_settop(L, top);
 }
 
-int LuaState::Collect() { return IsOpen() ? Context()->Collect() : 0; }
-int LuaState::StepCollect() { return IsOpen() ? Context()->Collect(kStepCollectCount) : 0; }
+int LuaState::Collect() {
+    if (!IsOpen()) return 0;
+    StateEntry entry(Context()->Link().get());
+    return Context()->Collect();
+}
+int LuaState::StepCollect() {
+    if (!IsOpen()) return 0;
+    StateEntry entry(Context()->Link().get());
+    return Context()->Collect(kStepCollectCount);
+}
 void LuaState::FullCollect() {
-    if (IsOpen()) lua_gc(L(), LUA_GCCOLLECT, 0);
+    if (!IsOpen()) return;
+    StateEntry entry(Context()->Link().get());
+    lua_gc(L(), LUA_GCCOLLECT, 0);
 }
 
 bool LuaState::Beat(int ref, int nargs, float a, float b) {
     lua_State* L = CheckedL();
+    StateEntry entry(Context()->Link().get());
     lua_rawgeti(L, LUA_REGISTRYINDEX, Context()->Link()->TracebackRef());
     if (ref == LUA_NOREF) return false;
     const int handler = lua_gettop(L);
@@ -404,6 +438,8 @@ ClassInfo* LuaState::BeginClass(const char* name, std::type_index type, std::typ
     }
     OpenTable(name);
     ClassInfo* cls = ctx.CreateClass(L, name, type, baseInfo, false);
+    // Every class of engine objects derives from this one.
+    if (type == typeid(torvex::Object)) cls->mainThreadOnly = true;
     frames_.push_back(Frame{cls->classRef, cls, nullptr});
     return cls;
 }
@@ -466,7 +502,14 @@ void LuaState::RegFunction(const char* name, lua_CFunction fn) {
     lua_State* L = CheckedL();
     if (frames_.empty()) throw corelib::InvalidOperationException("no module is open");
     PushFrameTable(frames_.back());
-    lua_pushcfunction(L, fn);
+    const ClassInfo* cls = frames_.back().cls;
+    if (cls && cls->mainThreadOnly && std::string_view(name).substr(0, 2) != "__") {
+        lua_pushcfunction(L, fn);
+        lua_pushstring(L, (cls->name + "." + name + " can only be called from the main thread").c_str());
+        lua_pushcclosure(L, MainThreadOnly, 2);
+    } else {
+        lua_pushcfunction(L, fn);
+    }
     lua_setfield(L, -2, name);
     lua_pop(L, 1);
 }

@@ -23,8 +23,8 @@ namespace luart {
 class LuaState : public RawState {
 public:
     // Opens a native state with the standard libraries, the runtime's libraries and the
-    // native modules in package.preload; the default package paths move into the script
-    // loader. The first state made (while none is) becomes the main state.
+    // native modules in package.preload; the VM's default package paths are dropped. The
+    // first state made (while none is) becomes the main state.
     LuaState();
     ~LuaState() override;
 
@@ -59,18 +59,22 @@ public:
     std::shared_ptr<LuaFunction> GetFunction(const std::string& dottedName, bool logMiss = true);
     // One shared counted handle per name; null (with a warning) when missing.
     std::shared_ptr<LuaTable> GetTable(const std::string& dottedName, bool logMiss = true);
-    // Pushes the value at a dotted global path (nil when any step is missing).
+    // Pushes the value at a dotted global path (nil when any step is missing), onto the main
+    // thread or onto L, a thread of this state.
     void PushGlobalPath(std::string_view dottedName);
+    void PushGlobalPath(lua_State* L, std::string_view dottedName);
 
     // Calls the function at a dotted global path, looked up at this call, under the traceback
     // handler with no results. False (and one log line) when it is missing; a Lua error
     // throws LuaException. The top is restored on every path.
     template <class... A>
     bool CallByName(std::string_view dottedName, const A&... args) {
-        lua_State* L = CheckedL();
+        CheckedL();
+        StateEntry entry(Context()->Link().get());
+        lua_State* L = EntryL();
         const int top = lua_gettop(L);
         lua_rawgeti(L, LUA_REGISTRYINDEX, Context()->Link()->TracebackRef());
-        PushGlobalPath(dottedName);
+        PushGlobalPath(L, dottedName);
         if (!lua_isfunction(L, -1)) {
             lua_settop(L, top);
             LogMissing(dottedName);
@@ -157,6 +161,8 @@ public:
 
     // The native main thread; throws when the state is disposed.
     lua_State* CheckedL() const;
+    // The thread a native entry runs on (EntryGuard.h); throws when the state is disposed.
+    lua_State* EntryL() const;
 
     // lua_pcall of the function (with nargs arguments) above the traceback handler at
     // top+1; failure restores the top to `top` and throws LuaException.

@@ -9,7 +9,7 @@ std::shared_ptr<LuaTable> LuaTable::Make(std::shared_ptr<StateLink> link, int re
 }
 
 lua_State* LuaTable::CheckedL() const {
-    lua_State* L = link_->L();
+    lua_State* L = link_->EntryThread();
     if (!L) throw corelib::InvalidOperationException("the State was Disposed");
     if (!IsAlive()) throw corelib::InvalidOperationException("LuaTable not alive");
     return L;
@@ -23,6 +23,7 @@ void LuaTable::PushField(lua_State* L, const std::string& name) const {
 }
 
 bool LuaTable::CallBoolImpl(const std::string& name, bool withArgs, int32_t instanceId) {
+    StateEntry entry(link_.get());
     lua_State* L = CheckedL();
     const int top = lua_gettop(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, link_->TracebackRef());
@@ -49,6 +50,7 @@ bool LuaTable::CallBool(const std::string& name) { return CallBoolImpl(name, fal
 bool LuaTable::CallBool(const std::string& name, int32_t instanceId) { return CallBoolImpl(name, true, instanceId); }
 
 std::shared_ptr<LuaFunction> LuaTable::GetFunction(const std::string& name) {
+    StateEntry entry(link_.get());
     lua_State* L = CheckedL();
     StackGuard guard(L);
     PushField(L, name);

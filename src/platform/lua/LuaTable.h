@@ -25,6 +25,7 @@ public:
     void PushField(lua_State* L, const std::string& name) const;
     template <class T>
     void SetField(const std::string& name, const T& value) {
+        StateEntry entry(link_.get());
         lua_State* L = CheckedL();
         StackGuard guard(L);
         PushValue(L);

@@ -155,10 +155,9 @@ void RawState::OpenLibs() {
     luaL_openlibs(L);
     OpenObjectClass(L, *ctx_);
 
+    // Scripts come only from the loader's configured search paths: the VM's defaults (the
+    // current directory, system folders, LUA_PATH / LUA_CPATH) are dropped, not moved there.
     lua_getglobal(L, "package");
-    lua_getfield(L, -1, "path");
-    if (const char* path = lua_tostring(L, -1)) ScriptLoader::Instance()->AddLuaPath(path);
-    lua_pop(L, 1);
     lua_pushliteral(L, "");
     lua_setfield(L, -2, "path");
     lua_pushliteral(L, "");
@@ -193,9 +192,11 @@ void RunChunk(lua_State* L, const char* bytes, size_t size, const std::string& c
 
 void RawState::DoString(const std::string& chunk, const std::string& chunkName) {
     if (!L_) throw corelib::InvalidOperationException("the State was Disposed");
-    const int top = lua_gettop(L_);
-    RunChunk(L_, chunk.data(), chunk.size(), chunkName, 0);
-    lua_settop(L_, top);
+    StateEntry entry(ctx_->Link().get());
+    lua_State* L = ctx_->Link()->EntryThread();
+    const int top = lua_gettop(L);
+    RunChunk(L, chunk.data(), chunk.size(), chunkName, 0);
+    lua_settop(L, top);
 }
 
 void RawState::DoFile(const std::string& fileName) {
@@ -203,9 +204,11 @@ void RawState::DoFile(const std::string& fileName) {
     auto loader = ScriptLoader::Instance();
     auto bytes = loader->ReadFile(fileName);
     if (!bytes) throw LuaException(MissingFileMessage(fileName, *loader));
-    const int top = lua_gettop(L_);
-    RunChunk(L_, reinterpret_cast<const char*>(bytes->data()), bytes->size(), fileName, 0);
-    lua_settop(L_, top);
+    StateEntry entry(ctx_->Link().get());
+    lua_State* L = ctx_->Link()->EntryThread();
+    const int top = lua_gettop(L);
+    RunChunk(L, reinterpret_cast<const char*>(bytes->data()), bytes->size(), fileName, 0);
+    lua_settop(L, top);
 }
 
 int RawState::Collect() { return ctx_ ? ctx_->Collect() : 0; }

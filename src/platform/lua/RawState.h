@@ -24,8 +24,8 @@ public:
     StateContext* Context() const noexcept { return ctx_.get(); }
 
     // The standard libraries, the runtime's object class, `require` served by the script
-    // loader, `print` to the runtime log, `dofile` and `loadfile` through the loader. The
-    // entries of package.path move into the loader's search paths; package.path becomes "".
+    // loader, `print` to the runtime log, `dofile` and `loadfile` through the loader.
+    // package.path and package.cpath become "" and the loader's search paths are left alone.
     void OpenLibs();
 
     // Closes the native state (idempotent).

@@ -85,15 +85,18 @@ void ThrowArgError(lua_State* L, const std::string& method) {
     RaiseMessage(L, "invalid arguments to method: " + method);
 }
 
-void ThrowTypeError(lua_State* L, int pos, const std::string& expected) {
+void ThrowArgumentError(lua_State* L, int pos, const std::string& detail) {
     std::string fn = "?";
     lua_Debug ar;
     if (lua_getstack(L, 0, &ar)) {
         lua_getinfo(L, "n", &ar);
         if (ar.name) fn = ar.name;
     }
-    RaiseMessage(L, "bad argument #" + std::to_string(pos) + " to '" + fn + "' (" + expected + " expected, got " +
-                        TypeNameAt(L, pos) + ")");
+    RaiseMessage(L, "bad argument #" + std::to_string(pos) + " to '" + fn + "' (" + detail + ")");
+}
+
+void ThrowTypeError(lua_State* L, int pos, const std::string& expected) {
+    ThrowArgumentError(L, pos, expected + " expected, got " + TypeNameAt(L, pos));
 }
 
 // ---- checks ---------------------------------------------------------------------------------

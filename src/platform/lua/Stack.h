@@ -50,6 +50,8 @@ void CheckArgsCount(lua_State* L, int count);
 [[noreturn]] void ThrowArgError(lua_State* L, const std::string& method);
 // "bad argument #<pos> to '<fn>' (<expected> expected, got <found>)".
 [[noreturn]] void ThrowTypeError(lua_State* L, int pos, const std::string& expected);
+// "bad argument #pos to '<function>' (<detail>)", raised with a traceback.
+[[noreturn]] void ThrowArgumentError(lua_State* L, int pos, const std::string& detail);
 
 // ---- checks and reads -----------------------------------------------------------------------
 

@@ -1,6 +1,9 @@
 #include "platform/lua/StateContext.h"
 
+#include <optional>
+
 #include "platform/corelib/Exceptions.h"
+#include "platform/engine/Log.h"
 #include "platform/lua/Guard.h"
 #include "platform/lua/LuaException.h"
 #include "platform/lua/LuaFunction.h"
@@ -49,6 +52,12 @@ int Accessor(lua_State* L, int tableRef, int keyIdx) {
     return kind;
 }
 
+// Engine objects are used on the main thread only: a variable of such a class raises here.
+void CheckThread(lua_State* L, const ClassInfo* c, int keyIdx) {
+    if (c->mainThreadOnly && !torvex::IsMainThread())
+        luaL_error(L, "%s.%s can only be called from the main thread", c->name.c_str(), lua_tostring(L, keyIdx));
+}
+
 // obj.key: own members and variables, then the base chain.
 int InstIndex(lua_State* L) {
     const ClassInfo* cls = UpClass(L);
@@ -59,6 +68,7 @@ int InstIndex(lua_State* L) {
     for (const ClassInfo* c = cls; c; c = c->base) {
         if (RawMember(L, c, 2)) return 1;
         if (Accessor(L, c->getRef, 2) == 1) {
+            CheckThread(L, c, 2);
             lua_CFunction getter = lua_tocfunction(L, -1);
             lua_settop(L, 1);
             return getter(L);
@@ -78,6 +88,7 @@ int InstNewIndex(lua_State* L) {
     for (const ClassInfo* c = cls; c; c = c->base) {
         int kind = Accessor(L, c->setRef, 2);
         if (kind == 1) {
+            CheckThread(L, c, 2);
             lua_CFunction setter = lua_tocfunction(L, -1);
             lua_pop(L, 1);
             lua_remove(L, 2);
@@ -94,6 +105,7 @@ int StaticIndex(lua_State* L) {
     for (const ClassInfo* c = cls; c; c = c->base) {
         if (c != cls && RawMember(L, c, 2)) return 1;
         if (Accessor(L, c->getRef, 2) == 1) {
+            CheckThread(L, c, 2);
             lua_CFunction getter = lua_tocfunction(L, -1);
             lua_settop(L, 0);
             return getter(L);
@@ -109,6 +121,7 @@ int StaticNewIndex(lua_State* L) {
     for (const ClassInfo* c = cls; c; c = c->base) {
         int kind = Accessor(L, c->setRef, 2);
         if (kind == 1) {
+            CheckThread(L, c, 2);
             lua_CFunction setter = lua_tocfunction(L, -1);
             lua_pop(L, 1);
             lua_remove(L, 1);
@@ -152,11 +165,23 @@ int ObjectToString(lua_State* L) { return Guarded(L, ToStringBody); }
 // ---- StateLink ------------------------------------------------------------------------------
 
 void StateLink::ReleaseRef(int ref) {
+    // Another thread inside the state (a coroutine run on the pool) must not see the registry
+    // change under it: then the release waits for the next Collect().
+    std::optional<TryStateEntry> entry;
+    if (OnOwnerThread()) entry.emplace(this);
     std::lock_guard lock(mutex_);
     StateContext* ctx = ctx_.load();
     if (!ctx) return;  // the references died with the state
-    if (OnOwnerThread()) ctx->UnrefNow(ref);
+    if (entry && *entry) ctx->UnrefNow(ref);
     else pending_.push_back(ref);
+}
+
+lua_State* StateLink::EntryThread() const noexcept {
+    lua_State* main = L_.load(std::memory_order_acquire);
+    lua_State* current = CurrentLuaThread();
+    if (!main || !current || current == main) return main;
+    StateContext* ctx = ctx_.load(std::memory_order_acquire);
+    return ctx && StateContext::Of(current) == ctx ? current : main;
 }
 
 size_t StateLink::PendingCount() const {
@@ -243,6 +268,7 @@ ClassInfo* StateContext::CreateClass(lua_State* L, const std::string& name, std:
     ci.base = base;
     ci.type = type;
     ci.isStatic = isStatic;
+    ci.mainThreadOnly = base && base->mainThreadOnly;
     void* up = &ci;
 
     // Class table (on top): its metatable serves static variables and base members.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/lua/ClassInfo.h"
+#include "platform/lua/EntryGuard.h"
 #include "platform/lua/EnumValue.h"
 #include "platform/lua/LuaApi.h"
 #include "platform/lua/ObjectTranslator.h"
@@ -35,8 +36,17 @@ public:
     int TracebackRef() const noexcept { return tracebackRef_; }
     // True on the thread that owns the state.
     bool OnOwnerThread() const noexcept { return std::this_thread::get_id() == owner_; }
-    // Releases a registry reference: at once on the owner thread, queued otherwise.
+    // Releases a registry reference: at once on the owner thread when the state can be
+    // entered now, queued for the next Collect() otherwise.
     void ReleaseRef(int ref);
+
+    // The guard of native entries (EntryGuard.h); nullptr when the state has none. Set by the
+    // host before other threads use the state.
+    EntryGuard* Guard() const noexcept { return guard_.load(std::memory_order_acquire); }
+    void SetEntryGuard(EntryGuard* guard) noexcept { guard_.store(guard, std::memory_order_release); }
+    // The Lua thread a native entry into this state runs on: the coroutine of it that called
+    // the native code on this OS thread, else the state's main thread (nullptr once closed).
+    lua_State* EntryThread() const noexcept;
     size_t PendingCount() const;
 
     // The function-handle identity table: registry ref -> live handle.
@@ -49,6 +59,7 @@ private:
     mutable std::mutex mutex_;
     std::atomic<StateContext*> ctx_{nullptr};  // cleared (under mutex_) on the owner thread
     std::atomic<lua_State*> L_{nullptr};       // cleared with ctx_
+    std::atomic<EntryGuard*> guard_{nullptr};
     int tracebackRef_ = LUA_NOREF;
     std::vector<int> pending_;
     std::unordered_map<int, LuaFunction*> functions_;

@@ -47,6 +47,19 @@ float NumberField(lua_State* L, int pos, const char* name) {
     return v;
 }
 
+// A checked value's components must be numbers (nil reads as 0).
+void CheckNumberFields(lua_State* L, int pos, const char* const* names, int n, const char* typeName) {
+    pos = Abs(L, pos);
+    for (int i = 0; i < n; ++i) {
+        lua_getfield(L, pos, names[i]);
+        const int t = lua_type(L, -1);
+        lua_pop(L, 1);
+        if (t != LUA_TNUMBER && t != LUA_TNIL)
+            ThrowArgumentError(L, pos, std::string(typeName) + " with numbers expected, got a " + lua_typename(L, t) +
+                                           " in " + names[i]);
+    }
+}
+
 void ReadNumbers(lua_State* L, int pos, const char* const* names, float* out, int n) {
     pos = Abs(L, pos);
     if (!lua_istable(L, pos)) {
@@ -121,7 +134,10 @@ T ReadFlat(lua_State* L, int pos) {
 }
 template <class T>
 T CheckFlat(lua_State* L, int pos) {
-    if (!Layout<T>::Accepts(GetValueType(L, pos))) ThrowTypeError(L, pos, Layout<T>::name);
+    const int vt = GetValueType(L, pos);
+    if (!Layout<T>::Accepts(vt)) ThrowTypeError(L, pos, Layout<T>::name);
+    const int n = vt == static_cast<int>(ValueType::Vec2) ? 2 : Layout<T>::n;
+    CheckNumberFields(L, pos, Layout<T>::fields, n, Layout<T>::name);
     return ReadFlat<T>(L, pos);
 }
 

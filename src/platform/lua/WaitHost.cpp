@@ -74,6 +74,17 @@ int StopCoroutine(lua_State* L) {
 
 }  // namespace
 
+const char* WaitName(WaitKind kind) noexcept {
+    switch (kind) {
+        case WaitKind::Seconds: return "coroutine.wait";
+        case WaitKind::FixedStep: return "coroutine.waitforfixedupdate";
+        case WaitKind::EndOfFrame: return "coroutine.waitforendofframe";
+        case WaitKind::NextFrame: return "coroutine.step";
+        case WaitKind::Operation: return "coroutine.yieldop";
+    }
+    return "coroutine wait";
+}
+
 void RegisterWaitFunctions(LuaState& state, std::shared_ptr<WaitHost> host) {
     lua_State* L = state.CheckedL();
     lua_pushlightuserdata(L, const_cast<char*>(&kHostKey));

@@ -19,6 +19,8 @@ namespace luart {
 class LuaState;
 
 enum class WaitKind { Seconds, FixedStep, EndOfFrame, NextFrame, Operation };
+// The coroutine helper that waits so ("coroutine.wait", ...).
+const char* WaitName(WaitKind kind) noexcept;
 
 class WaitHost {
 public:

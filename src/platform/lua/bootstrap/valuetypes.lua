@@ -1,6 +1,6 @@
 -- Value types: Lua tables that stand for native values. Each class carries its number in
 -- __vtype, which the runtime reads to convert a table back into the native value.
-local setmetatable, rawget, tostring, format = setmetatable, rawget, tostring, string.format
+local setmetatable, rawget, tostring, format, type, error = setmetatable, rawget, tostring, string.format, type, error
 
 local function class(name, vtype, fields)
     local c = { __vtype = vtype, __name = name }
@@ -20,12 +20,21 @@ local function class(name, vtype, fields)
     return c
 end
 
+-- A component argument: a number, or 0 for nil; anything else is an argument error.
+local function component(pos, fname, x)
+    if x == nil then return 0 end
+    if type(x) ~= "number" then
+        error(format("bad argument #%d to '%s' (number expected, got %s)", pos, fname, type(x)), 3)
+    end
+    return x
+end
+
 local function numbered(name, vtype, fields)
     local c = class(name, vtype, fields)
     local n = #fields
     c.New = function(...)
         local v = {}
-        for i = 1, n do v[fields[i]] = select(i, ...) or 0 end
+        for i = 1, n do v[fields[i]] = component(i, "New", (select(i, ...))) end
         return setmetatable(v, c)
     end
     c.Get = function(v)
@@ -34,7 +43,7 @@ local function numbered(name, vtype, fields)
         return v[fields[1]], v[fields[2]], v[fields[3]], v[fields[4]]
     end
     c.Set = function(v, ...)
-        for i = 1, n do v[fields[i]] = select(i, ...) or 0 end
+        for i = 1, n do v[fields[i]] = component(i + 1, "Set", (select(i, ...))) end
         return v
     end
     c.Clone = function(v) return c.New(c.Get(v)) end

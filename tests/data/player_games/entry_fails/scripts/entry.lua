@@ -1,0 +1,2 @@
+-- The entry script fails.
+error("entry_fails: the entry script broke")

@@ -1,0 +1,3 @@
+-- Quits normally in its first frame.
+TLog("quit_ok: quitting")
+Player.Quit(0)
