@@ -38,7 +38,7 @@ demo: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target vask-player vask-demo
 	rm -rf build/release/examples/demo/out
-	build/release/apps/player/vask-player --persistent build/release/examples/demo/out --audio-out build/release/examples/demo/out/audio.wav build/release/examples/demo
+	build/release/apps/player/vask-player $(PLAYER_FLAGS) --persistent build/release/examples/demo/out --audio-out build/release/examples/demo/out/audio.wav build/release/examples/demo
 
 clean:
 	rm -rf build

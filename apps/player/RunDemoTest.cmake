@@ -1,8 +1,8 @@
-# Runs the player on the demo with every write under ${GAME}/out: it must exit with 0 and log the
+# Runs the player on the demo with every write under ${GAME}/out: it must exit with 0 (no Lua error reported) and log the
 # lines of ${LINES} in their order, and write its audio mix to ${GAME}/out/audio.wav.
 file(REMOVE_RECURSE ${GAME}/out)
 execute_process(
-  COMMAND ${PLAYER} --frames 5000000 --persistent ${GAME}/out --audio-out ${GAME}/out/audio.wav ${GAME}
+  COMMAND ${PLAYER} --frames 5000000 --fail-on-error --persistent ${GAME}/out --audio-out ${GAME}/out/audio.wav ${GAME}
   RESULT_VARIABLE rc
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)

@@ -118,11 +118,12 @@ TEST_F(PlayerTest, SignalRunsTheQuitSlotSavesPreferencesAndExitsWithTheSignal) {
     EXPECT_THAT(HomeEntries(), IsEmpty());
 }
 
-TEST_F(PlayerTest, FrameLimitEndsTheRunInOrderWithZero) {
+// A game stopped by the frame budget has not quit by itself: exit code 3.
+TEST_F(PlayerTest, FrameLimitEndsTheRunInOrderWithThree) {
     const fs::path game = PackGame("idle");
     const fs::path dir = root() / "state";
     auto r = Run({VASK_PLAYER, "--frames", "3", "--persistent", dir.string(), game.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 3) << r.err;
     EXPECT_THAT(r.err, HasSubstr("idle: OnQuit slot"));
     EXPECT_TRUE(fs::is_regular_file(dir / "preferences.dat"));
 }
