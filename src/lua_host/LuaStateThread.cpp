@@ -105,6 +105,7 @@ corelib::Value CallMainFromWorker(const std::string& script) {
             std::erase(MainCalls(), task);
         }
     } forget{task};
+    corelib::ThreadPool::BlockedScope waiting;  // the frame need not wait for this pool thread
     const int64_t deadline = NowTicks() + ThreadManager::TASK_WAIT_TICKS;
     while (!task->hasRun()) {
         if (task->isAbandoned()) {
