@@ -136,14 +136,14 @@ int main(int argc, char** argv) {
         player.Quit();
         if (!player.preferencesSaved()) {
             std::fprintf(stderr, "vask-player: the preferences could not be saved\n");
-            if (code == 0) code = 1;
+            if (code == 0 || code == kExitBudget) code = 1;
         }
         if (!options.audioOut.empty()) {
             try {
                 torvex::AudioMixer::WriteRecording(options.audioOut);
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "vask-player: the audio could not be written: %s\n", e.what());
-                if (code == 0) code = 1;
+                if (code == 0 || code == kExitBudget) code = 1;
             }
         }
         if (code == 0 && options.failOnError && vask::LuaManager::ReportedErrors() != 0) {

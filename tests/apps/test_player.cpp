@@ -34,7 +34,7 @@ TEST_F(PlayerTest, AudioOutWritesTheWholeRunAsWav) {
     const fs::path wav = root() / "out" / "mix.wav";
     auto r = Run({VASK_PLAYER, "--persistent", (root() / "state").string(), "--frames", "3", "--audio-out",
                   wav.string(), VASK_DEMO});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 3) << r.err;  // stopped by the frame budget
     std::ifstream in(wav, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(bytes.size(), 44u + 3 * 800 * 4);  // 3 frames at 60 fps, 48 kHz stereo, 16 bits
