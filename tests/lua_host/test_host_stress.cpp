@@ -63,6 +63,7 @@ TEST_F(HostStressTest, TwoHundredBusyFramesLoseNoResume) {
             end
         end)
     )lua");
+    // Settled: every wait, run, callback and error report has arrived.
     // 200 frames in which the beat ran (a frame whose beat a run kept out does not count).
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (Eval("beats") != "200" && std::chrono::steady_clock::now() < giveUp) Frame();
@@ -70,7 +71,8 @@ TEST_F(HostStressTest, TwoHundredBusyFramesLoseNoResume) {
     auto settled = [&] {
         return Eval("got.step") == "100" && Eval("got.eof") == "100" && Eval("got.wait") == "20" &&
                Eval("got.run") == Eval("asked.run") && Eval("got.asset") == Eval("asked.asset") &&
-               Eval("got.worker") == Eval("asked.worker") && LuaThreadManagerExtend::LiveCount() == 0;
+               Eval("got.worker") == Eval("asked.worker") && Eval("got.reported") == "100" &&
+               LuaThreadManagerExtend::LiveCount() == 0;
     };
     while (!settled() && std::chrono::steady_clock::now() < giveUp) {
         Frame();
