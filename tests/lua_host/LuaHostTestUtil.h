@@ -14,6 +14,7 @@
 #include "core/CoreModule.h"
 #include "core/CoreTestUtil.h"
 #include "core/LuaLocal.h"
+#include "lua_host/MainStateGate.h"
 #include "core/ModuleStart.h"
 #include "core/ScreenEvent.h"
 #include "core/ThreadManager.h"
@@ -114,6 +115,8 @@ protected:
     luart::LuaState& S() { return *LuaManager::mainState(); }
     void Run(const std::string& chunk) { S().DoString(chunk, "test"); }
     std::string Eval(const std::string& expr) {
+        // The raw reads below run under the gate too: a pool-thread run may be inside the state.
+        MainStateGate::Guard gate;
         lua_State* L = S().L();
         const int top = lua_gettop(L);
         Run("__r = tostring(" + expr + ")");
