@@ -1,26 +1,13 @@
 #include "platform/netclient/Datagram.h"
 
-#include <cstdio>
 #include <string>
 
 #include "platform/corelib/Exceptions.h"
 
 namespace netclient {
 
-namespace {
-
-bool GoodFlags(uint8_t flags) { return (flags & ~(kFlagEncrypted | kFlagCompressed)) == 0; }
-
-std::string HexByte(uint8_t b) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "0x%02x", b);
-    return buf;
-}
-
-}  // namespace
-
 std::vector<uint8_t> WriteDatagram(uint8_t flags, std::span<const uint8_t> payload) {
-    if (!GoodFlags(flags)) throw corelib::InvalidOperationException("datagram: bad flags " + HexByte(flags));
+    if (!KnownFlags(flags)) throw corelib::InvalidOperationException("datagram: " + BadFlagsText(flags));
     if (payload.size() > kMaxDatagramPayload)
         throw corelib::InvalidOperationException("datagram: payload of " + std::to_string(payload.size()) +
                                                  " bytes is too long");
@@ -37,7 +24,7 @@ Datagram ParseDatagram(std::span<const uint8_t> packet) {
     if (packet.size() < kDatagramHeaderSize)
         throw corelib::InvalidDataException("datagram: " + std::to_string(packet.size()) +
                                             " bytes, shorter than its header");
-    if (!GoodFlags(packet[0])) throw corelib::InvalidDataException("datagram: bad flags " + HexByte(packet[0]));
+    if (!KnownFlags(packet[0])) throw corelib::InvalidDataException("datagram: " + BadFlagsText(packet[0]));
     const size_t n = (size_t{packet[1]} << 8) | packet[2];
     if (n != packet.size() - kDatagramHeaderSize)
         throw corelib::InvalidDataException("datagram: length " + std::to_string(n) + " does not match its " +

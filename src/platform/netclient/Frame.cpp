@@ -12,13 +12,13 @@ namespace {
 
 [[noreturn]] void Bad(const std::string& what) { throw corelib::InvalidDataException(what); }
 
-std::string HexByte(uint8_t b) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "0x%02x", b);
-    return buf;
-}
-
 }  // namespace
+
+std::string BadFlagsText(uint8_t flags) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "0x%02x", flags);
+    return std::string("bad flags ") + buf;
+}
 
 std::shared_ptr<TypedObject> EnvelopeToObject(const Envelope& env) {
     auto obj = TypedObject::Create();
@@ -142,7 +142,7 @@ std::vector<uint8_t> FrameCodec::WriteBody(std::vector<uint8_t> bytes) const {
 std::optional<size_t> FrameCodec::FrameSize(std::span<const uint8_t> bytes) const {
     if (bytes.empty()) return std::nullopt;
     const uint8_t flags = bytes[0];
-    if (flags & ~(kFlagEncrypted | kFlagCompressed)) Bad("frame: bad flags " + HexByte(flags));
+    if (!KnownFlags(flags)) Bad("frame: " + BadFlagsText(flags));
     if (bytes.size() < kFrameHeaderSize) return std::nullopt;
     const uint32_t n = (uint32_t{bytes[1]} << 24) | (uint32_t{bytes[2]} << 16) | (uint32_t{bytes[3]} << 8) | bytes[4];
     const uint32_t limit = Limits().maxBody;

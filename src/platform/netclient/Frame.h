@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/netclient/Codec.h"
@@ -23,6 +24,11 @@ namespace netclient {
 
 inline constexpr uint8_t kFlagEncrypted = 0x40;
 inline constexpr uint8_t kFlagCompressed = 0x20;
+
+// Only the two known flag bits may be set, in frames and datagrams alike.
+inline constexpr bool KnownFlags(uint8_t flags) { return (flags & ~(kFlagEncrypted | kFlagCompressed)) == 0; }
+// "bad flags 0x9f" as the refusals say it.
+std::string BadFlagsText(uint8_t flags);
 inline constexpr size_t kFrameHeaderSize = 5;
 // The handshake's protocol version; a peer of another version is refused.
 inline constexpr int32_t kProtocolVersion = 1;

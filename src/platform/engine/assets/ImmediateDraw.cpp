@@ -23,34 +23,27 @@ DrawState& State() {
 
 std::uint8_t ToByte(float v) { return Rgba8::FromUnit(v); }
 
-// The material's part of a draw, read once per draw: the tint, the blend, and for a copy the
-// byte each source byte becomes (the same rounding as the per-pixel formula, looked up).
+// The material's part of a draw, read once per draw rather than per pixel: the tint and the blend.
 struct Paint {
     bool none = true;
     Color tint;
     ShaderBlend blend = ShaderBlend::Copy;
-    std::uint8_t copy[4][256];
 
     explicit Paint(const Material* mat) {
         if (!mat) return;
         none = false;
         tint = mat->color();
         blend = Alive(mat->shader().Get()) ? mat->shader()->blend() : ShaderBlend::Copy;
-        if (blend != ShaderBlend::Copy) return;
-        const float t[4] = {tint.r, tint.g, tint.b, tint.a};
-        for (int c = 0; c < 4; ++c)
-            for (int x = 0; x < 256; ++x) copy[c][x] = ToByte(static_cast<float>(x) / 255.0f * t[c]);
     }
 
     Rgba8 Combine(Rgba8 src, Rgba8 dst) const {
         if (none) return src;
-        if (blend == ShaderBlend::Copy) return {copy[0][src.r], copy[1][src.g], copy[2][src.b], copy[3][src.a]};
         float sr = static_cast<float>(src.r) / 255.0f * tint.r, sg = static_cast<float>(src.g) / 255.0f * tint.g,
               sb = static_cast<float>(src.b) / 255.0f * tint.b, sa = static_cast<float>(src.a) / 255.0f * tint.a;
         float dr = static_cast<float>(dst.r) / 255.0f, dg = static_cast<float>(dst.g) / 255.0f,
               db = static_cast<float>(dst.b) / 255.0f, da = static_cast<float>(dst.a) / 255.0f;
         switch (blend) {
-            case ShaderBlend::Copy: break;
+            case ShaderBlend::Copy: return {ToByte(sr), ToByte(sg), ToByte(sb), ToByte(sa)};
             case ShaderBlend::AlphaBlend:
                 return {ToByte(sr * sa + dr * (1 - sa)), ToByte(sg * sa + dg * (1 - sa)), ToByte(sb * sa + db * (1 - sa)),
                         ToByte(sa + da * (1 - sa))};
