@@ -116,6 +116,35 @@ void BM_BarePcalls(benchmark::State& st) {
 }
 BENCHMARK(BM_BarePcalls);
 
+// As BM_BarePcalls with the traceback handler every reporting host calls through.
+void BM_BarePcallsWithHandler(benchmark::State& st) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    luaL_dostring(L, "function U(a, b) end function LU() end function FU(a) end");
+    lua_getglobal(L, "debug");
+    lua_getfield(L, -1, "traceback");
+    const int tb = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pop(L, 1);
+    int refs[3];
+    for (int i = 0; i < 3; ++i) {
+        lua_getglobal(L, i == 0 ? "U" : i == 1 ? "LU" : "FU");
+        refs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    const int nargs[3] = {2, 0, 1};
+    for (auto _ : st) {
+        for (int i = 0; i < 3; ++i) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, tb);
+            const int handler = lua_gettop(L);
+            lua_rawgeti(L, LUA_REGISTRYINDEX, refs[i]);
+            for (int a = 0; a < nargs[i]; ++a) lua_pushnumber(L, 1.0 / 60);
+            lua_pcall(L, nargs[i], 0, handler);
+            lua_pop(L, 1);
+        }
+    }
+    lua_close(L);
+}
+BENCHMARK(BM_BarePcallsWithHandler);
+
 void BM_HostStartUpToEntryDone(benchmark::State& st) {
     Game game;
     torvex::Player player;

@@ -31,10 +31,9 @@ MainStateGate& MainStateGate::Instance() {
     return *gate;
 }
 
-void MainStateGate::Took(const std::thread::id& me) {
-    owner_.store(me, std::memory_order_release);
+void MainStateGate::Took(bool main) {
     depth_ = 1;
-    if (ThreadManager::onMainThread())
+    if (main)
         mainSince_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
                              std::chrono::steady_clock::now().time_since_epoch())
                                      .count() /
@@ -42,9 +41,41 @@ void MainStateGate::Took(const std::thread::id& me) {
                          std::memory_order_release);
 }
 
+// The gate is the owner word: taking it is one compare-exchange from "nobody", giving it back
+// one store. The mutex and the condition only carry threads that have to wait, and a leaving
+// thread touches them only when one does.
+bool MainStateGate::TryTake(const std::thread::id& me, bool main) noexcept {
+    if (!main && mainWaiting_.load(std::memory_order_seq_cst) != 0) return false;
+    std::thread::id nobody;
+    return owner_.compare_exchange_strong(nobody, me, std::memory_order_seq_cst, std::memory_order_relaxed);
+}
+
 void MainStateGate::Opening() noexcept {
     mainSince_.store(0, std::memory_order_release);
-    owner_.store(std::thread::id(), std::memory_order_release);
+    owner_.store(std::thread::id(), std::memory_order_seq_cst);
+    // A waiter counts itself under the mutex before it looks at the owner, so either it sees
+    // the gate open or this sees it counted and wakes it under the same mutex.
+    if (waiters_.load(std::memory_order_seq_cst) != 0) {
+        { std::lock_guard lock(mutex_); }
+        opened_.notify_all();
+    }
+}
+
+bool MainStateGate::Wait(const std::thread::id& me, bool main, const std::chrono::milliseconds* timeout) {
+    std::unique_lock lock(mutex_);
+    waiters_.fetch_add(1, std::memory_order_seq_cst);
+    if (main) mainWaiting_.fetch_add(1, std::memory_order_seq_cst);
+    const auto taken = [&] { return TryTake(me, main); };
+    bool took = true;
+    if (timeout)
+        took = opened_.wait_for(lock, *timeout, taken);
+    else
+        opened_.wait(lock, taken);
+    if (main) mainWaiting_.fetch_sub(1, std::memory_order_seq_cst);
+    waiters_.fetch_sub(1, std::memory_order_seq_cst);
+    // Pool threads held back for a main thread that gave up look again.
+    if (main && !took) opened_.notify_all();
+    return took;
 }
 
 void MainStateGate::Enter() {
@@ -53,17 +84,9 @@ void MainStateGate::Enter() {
         ++depth_;
         return;
     }
-    std::unique_lock lock(mutex_);
-    if (ThreadManager::onMainThread()) {
-        ++mainWaiting_;
-        opened_.wait(lock, [&] { return owner_.load(std::memory_order_relaxed) == std::thread::id(); });
-        --mainWaiting_;
-    } else {
-        opened_.wait(lock, [&] {
-            return owner_.load(std::memory_order_relaxed) == std::thread::id() && mainWaiting_ == 0;
-        });
-    }
-    Took(me);
+    const bool main = ThreadManager::onMainThread();
+    if (!TryTake(me, main)) Wait(me, main, nullptr);
+    Took(main);
 }
 
 bool MainStateGate::EnterFor(std::chrono::milliseconds timeout) {
@@ -72,15 +95,9 @@ bool MainStateGate::EnterFor(std::chrono::milliseconds timeout) {
         ++depth_;
         return true;
     }
-    std::unique_lock lock(mutex_);
     const bool main = ThreadManager::onMainThread();
-    if (main) ++mainWaiting_;
-    const bool open = opened_.wait_for(lock, timeout, [&] {
-        return owner_.load(std::memory_order_relaxed) == std::thread::id() && (main || mainWaiting_ == 0);
-    });
-    if (main) --mainWaiting_;
-    if (!open) return false;
-    Took(me);
+    if (!TryTake(me, main) && !Wait(me, main, &timeout)) return false;
+    Took(main);
     return true;
 }
 
@@ -90,32 +107,23 @@ bool MainStateGate::TryEnter() {
         ++depth_;
         return true;
     }
-    std::unique_lock lock(mutex_, std::try_to_lock);
-    if (!lock.owns_lock() || owner_.load(std::memory_order_relaxed) != std::thread::id()) return false;
-    if (mainWaiting_ != 0 && !ThreadManager::onMainThread()) return false;
-    Took(me);
+    const bool main = ThreadManager::onMainThread();
+    if (!TryTake(me, main)) return false;
+    Took(main);
     return true;
 }
 
 void MainStateGate::Leave() {
     if (!HeldByCurrentThread()) return;
     if (--depth_ > 0) return;
-    {
-        std::lock_guard lock(mutex_);
-        Opening();
-    }
-    opened_.notify_all();
+    Opening();
 }
 
 int MainStateGate::ReleaseAll() {
     if (!HeldByCurrentThread()) return 0;
     const int depth = depth_;
     depth_ = 0;
-    {
-        std::lock_guard lock(mutex_);
-        Opening();
-    }
-    opened_.notify_all();
+    Opening();
     return depth;
 }
 

@@ -129,13 +129,16 @@ public:
 private:
     MainStateGate() = default;
 
-    mutable std::mutex mutex_;
+    std::mutex mutex_;  // carries waiters only
     std::condition_variable opened_;
     std::atomic<std::thread::id> owner_{};
-    int depth_ = 0;        // touched by the owner only
-    int mainWaiting_ = 0;  // guarded by mutex_
+    int depth_ = 0;  // touched by the owner only
+    std::atomic<int> waiters_{0};
+    std::atomic<int> mainWaiting_{0};
     std::atomic<int64_t> mainSince_{0};
-    void Took(const std::thread::id& me);
+    void Took(bool main);
+    bool TryTake(const std::thread::id& me, bool main) noexcept;
+    bool Wait(const std::thread::id& me, bool main, const std::chrono::milliseconds* timeout);
     void Opening() noexcept;
 };
 

@@ -90,5 +90,54 @@ TEST_F(GateTest, AWaitingEntryGetsInWhenTheHolderLeaves) {
     holder.join();
 }
 
+// Many threads taking the gate every way at once: one holder at a time, every entry served,
+// nobody left asleep at an open gate (a lost wake-up hangs this test).
+TEST_F(GateTest, EntriesOfEveryKindExcludeEachOtherAndAllGetIn) {
+    MainStateGate& gate = MainStateGate::Instance();
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 4000;
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    std::atomic<long> entries{0};
+    const auto hold = [&] {
+        if (inside.fetch_add(1) != 0) overlaps.fetch_add(1);
+        entries.fetch_add(1);
+        inside.fetch_sub(1);
+    };
+    const auto work = [&](int seed) {
+        for (int i = 0; i < kRounds; ++i) {
+            switch ((i + seed) % 4) {
+            case 0: {
+                MainStateGate::Guard g(gate);
+                hold();
+                MainStateGate::Guard again(gate);  // re-entry
+                break;
+            }
+            case 1:
+                if (MainStateGate::TryGuard g(gate); g) hold();
+                break;
+            case 2:
+                if (gate.EnterFor(std::chrono::milliseconds(50))) {
+                    hold();
+                    gate.Leave();
+                }
+                break;
+            default: {
+                MainStateGate::Guard g(gate);
+                MainStateGate::Unlocked u(nullptr, gate);  // hands it over mid-hold
+                break;
+            }
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < kThreads; ++t) pool.emplace_back(work, t + 1);
+    work(0);  // the main thread takes part
+    for (auto& t : pool) t.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_GE(entries.load(), static_cast<long>(kRounds / 4 * (kThreads + 1)));
+    EXPECT_FALSE(gate.IsHeld());
+}
+
 }  // namespace
 }  // namespace vask::test

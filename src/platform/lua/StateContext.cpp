@@ -173,7 +173,10 @@ void StateLink::ReleaseRef(int ref) {
     StateContext* ctx = ctx_.load();
     if (!ctx) return;  // the references died with the state
     if (entry && *entry) ctx->UnrefNow(ref);
-    else pending_.push_back(ref);
+    else {
+        pending_.push_back(ref);
+        hasPending_.store(true, std::memory_order_release);
+    }
 }
 
 lua_State* StateLink::EntryThread() const noexcept {
@@ -236,6 +239,7 @@ void StateContext::Detach() {
         link_->ctx_ = nullptr;
         link_->L_ = nullptr;
         link_->pending_.clear();
+        link_->hasPending_.store(false, std::memory_order_release);
         link_->functions_.clear();
     }
     translator_.Clear();
@@ -432,7 +436,9 @@ void StateContext::UnrefNow(int ref) {
 }
 
 int StateContext::DrainRefs() {
+    if (!link_->hasPending_.load(std::memory_order_acquire)) return 0;
     std::lock_guard lock(link_->mutex_);
+    link_->hasPending_.store(false, std::memory_order_relaxed);
     int n = static_cast<int>(link_->pending_.size());
     for (int ref : link_->pending_) UnrefNow(ref);
     link_->pending_.clear();

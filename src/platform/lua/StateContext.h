@@ -62,6 +62,7 @@ private:
     std::atomic<EntryGuard*> guard_{nullptr};
     int tracebackRef_ = LUA_NOREF;
     std::vector<int> pending_;
+    std::atomic<bool> hasPending_{false};  // set with pending_: an empty drain takes no lock
     std::unordered_map<int, LuaFunction*> functions_;
     std::thread::id owner_;
 };
