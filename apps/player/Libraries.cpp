@@ -5,6 +5,7 @@
 #include "core/CoreLibrary.h"
 #include "lua_host/LuaBinders.h"
 #include "lua_host/LuaHostLibrary.h"
+#include "lua_components/LuaComponentsLibrary.h"
 #include "platform/device/AndroidTool.h"
 #include "util/UtilLibrary.h"
 
@@ -16,6 +17,7 @@ void RegisterLibraries() {
     CoreLibrary::Register();
     AssetsLibrary::Register();
     LuaHostLibrary::Register();
+    LuaComponentsLibrary::Register();
     LuaBinders::Add("Player", LuaBinders::GAME, &BindPlayer);
 }
 

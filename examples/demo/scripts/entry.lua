@@ -66,3 +66,13 @@ UpdateBeat:Add(function(dt)
         Player.Quit(0)
     end
 end)
+
+-- A table bound to a LuaCmp on the demo screen, through the demo's class system. The screen is
+-- bound while inactive, so its table sees "OnEnable" when it comes up and "Start" a frame later.
+local class = require "demo.class"
+class.install()
+local screen = SceneObject.Find("Screen") or SceneObject.New("Screen")
+screen:SetActive(false)
+local screenCmp = screen:AddComponent("LuaCmp")
+screenCmp.luaTable = setmetatable({}, require("demo.screen"))
+screen:SetActive(true)
