@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <latch>
+#include <memory>
 #include <mutex>
 
 #include "core/ThreadManager.h"
@@ -84,6 +85,45 @@ void BM_MutexDequeBaseline(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPosts);
 }
 
+// As BM_MutexDequeBaseline, but every post makes a shared task object with a serial number, as a
+// posted call must (the caller gets the task back to wait on or read).
+void BM_MutexDequeOfTasksBaseline(benchmark::State& state) {
+    struct Task {
+        explicit Task(std::function<void()> f) : call(std::move(f)), id(NextId().fetch_add(1, std::memory_order_relaxed)) {}
+        static std::atomic<int32_t>& NextId() {
+            static std::atomic<int32_t> next{1};
+            return next;
+        }
+        std::function<void()> call;
+        int32_t id;
+    };
+    std::mutex lock;
+    std::deque<std::shared_ptr<Task>> queue;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        std::atomic<int64_t> done{0};
+        frames += RunOnce(
+            [&] {
+                auto task = std::make_shared<Task>([&] { done.fetch_add(1, std::memory_order_relaxed); });
+                std::lock_guard lk(lock);
+                queue.push_back(task);
+            },
+            [&] {
+                std::deque<std::shared_ptr<Task>> batch;
+                {
+                    std::lock_guard lk(lock);
+                    batch.swap(queue);
+                }
+                for (auto& t : batch) t->call();
+            },
+            done);
+        if (done.load() != kPosts) state.SkipWithError("posts lost");
+    }
+    state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+    state.SetItemsProcessed(state.iterations() * kPosts);
+}
+
+BENCHMARK(BM_MutexDequeOfTasksBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_MutexDequeBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ThreadManagerQueue)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
