@@ -8,7 +8,6 @@
 #include "platform/corelib/Exceptions.h"
 #include "platform/corelib/Text.h"
 #include "platform/engine/assets/Font.h"
-#include "platform/engine/gui/FontGlyphs.h"
 #include "platform/lua/Convert.h"
 #include "platform/lua/Guard.h"
 #include "platform/lua/Log.h"
@@ -131,20 +130,6 @@ std::optional<std::string_view> TextView(lua_State* L, int pos) {
 
 void PushEncoding(lua_State* L, const TextEncoding& e) { luart::PushObject(L, e.Shared()); }
 
-bool HasInvisibleCharWithFont(const std::optional<std::string>& text, const torvex::Font* font, int32_t size) {
-    if (!text || text->empty()) return false;
-    const bool live = font && font->IsAlive();
-    const std::u16string units = corelib::ToUtf16(*text);
-    for (char16_t u : units) {
-        if (u == 0 || corelib::IsWhiteSpace(u)) return true;
-        if (!live) continue;
-        torvex::GlyphInfo info;
-        if (!torvex::FontGlyphs::Of(font).GetCharacterInfo(u, size, info)) return true;
-        if (info.advance < static_cast<float>(size) * 0.125f) return true;
-    }
-    return false;
-}
-
 Bytes CharArrayBytes(const corelib::ValueArray& array) {
     std::u16string units;
     for (const corelib::Value& v : array.items) {
@@ -190,7 +175,7 @@ int HasInvChar(lua_State* L) {
         std::optional<std::string> s = TextArg(L, 1);
         const torvex::Font* font = luart::CheckObject<torvex::Font>(L, 2);
         int32_t size = LuaUtil::CheckInt32(L, 3);
-        lua_pushboolean(L, HasInvisibleCharWithFont(s, font, size) ? 1 : 0);
+        lua_pushboolean(L, util::SystemExtend::HasInvisibleChar(s, font, size) ? 1 : 0);
         return 1;
     }
     if (n == 1) {

@@ -9,6 +9,8 @@
 #include "platform/corelib/Format.h"
 #include "platform/corelib/Parse.h"
 #include "platform/corelib/Text.h"
+#include "platform/engine/assets/Font.h"
+#include "platform/engine/gui/FontGlyphs.h"
 
 namespace vask::util {
 namespace {
@@ -231,6 +233,20 @@ std::string SystemExtend::PathNorm(std::string_view str) {
     if (first == std::string::npos) return {};
     const auto last = out.find_last_not_of('/');
     return out.substr(first, last - first + 1);
+}
+
+bool SystemExtend::HasInvisibleChar(const std::optional<std::string>& str, const torvex::Font* font,
+                                    std::int32_t size) {
+    if (!str || str->empty()) return false;
+    torvex::FontGlyphs* glyphs = font && font->IsAlive() ? &torvex::FontGlyphs::Of(font) : nullptr;
+    for (char16_t u : corelib::ToUtf16(*str)) {
+        if (u == 0 || corelib::IsWhiteSpace(u)) return true;
+        if (!glyphs) continue;
+        torvex::GlyphInfo info;
+        if (!glyphs->GetGlyphMetrics(u, size, torvex::FontStyle::Normal, info)) return true;
+        if (info.advance < static_cast<float>(size) * 0.125f) return true;
+    }
+    return false;
 }
 
 }  // namespace vask::util

@@ -14,6 +14,10 @@
 #include "platform/corelib/Delegate.h"
 #include "platform/corelib/Value.h"
 
+namespace torvex {
+class Font;
+}
+
 namespace vask::util {
 
 // Exactly an optional text (none kept apart from ""), so plain texts pick the string_view forms.
@@ -94,6 +98,11 @@ public:
     static std::optional<std::string> StrFormatReplace(const O& str, const Replacer& replace) {
         return str ? std::optional<std::string>(StrFormatReplace(std::string_view(*str), replace)) : std::nullopt;
     }
+
+    // True when a unit is the zero character or white space, or, with a live font, when the
+    // font cannot draw it at that size or its advance is below size / 8. False for none or
+    // empty text. Main thread only.
+    static bool HasInvisibleChar(const std::optional<std::string>& str, const torvex::Font* font, std::int32_t size);
 
     // Backslashes become slashes; leading and trailing slashes go.
     static std::string PathNorm(std::string_view str);

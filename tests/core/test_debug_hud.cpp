@@ -44,6 +44,8 @@ protected:
         device::AndroidTool::Install();
         ENV::Reset();
         hud_ = torvex::SceneObject::Create("camera")->AddComponent<HUD>();
+        // The fixed-metrics test font (no font file).
+        hud_->SetFont(torvex::Font::Create("test font"));
     }
     void TearDown() override {
         player_.reset();
@@ -277,7 +279,7 @@ TEST_F(HudTest, ScreenAndFontChangesRebuildEverything) {
     Render();
     // A growing glyph texture moves every glyph.
     std::string many;
-    for (char16_t c = 0x4E00; c < 0x4E00 + 40; ++c) many += corelib::ToUtf8(c);
+    for (char16_t c = 0x4E00; c < 0x4E00 + 200; ++c) many += corelib::ToUtf8(c);
     torvex::FontGlyphs::Of(hud_->font().Get()).RequestCharacters(many, 16);
     EXPECT_TRUE(e->quads.empty());
     Render();
@@ -288,6 +290,7 @@ TEST_F(HudTest, ScreenAndFontChangesRebuildEverything) {
 }
 
 TEST_F(HudTest, FontFallsBackToTheMainFontThenTheBuiltIn) {
+    hud_->SetFont({});
     EXPECT_EQ(hud_->font()->name(), "Arial.ttf");
     auto mainFont = torvex::Font::Create("main");
     HUD::Hooks hooks;

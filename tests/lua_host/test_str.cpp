@@ -47,9 +47,15 @@ TEST_F(Str, HasInvisibleChar) {
     auto font = torvex::Font::Create("f", {}, 16);
     luart::PushObject(L, font.Get());
     lua_setglobal(L, "font");
-    EXPECT_EQ(Eval("STR.HasInvChar('ab', font, 32)"), "true");  // no glyph data yet
-    torvex::FontGlyphs::Of(font.Get()).RequestCharacters("ab", 32);
+    // "No glyph" is "the font cannot draw it", whether or not it is in the glyph atlas yet.
     EXPECT_EQ(Eval("STR.HasInvChar('ab', font, 32)"), "false");
+    EXPECT_EQ(Eval("STR.HasInvChar('a\\1', font, 32)"), "true");  // the test font has no control characters
+    luart::PushObject(L, torvex::FontGlyphs::Builtin().Get());
+    lua_setglobal(L, "dejavu");
+    // DejaVu Sans: no CJK ideographs; a combining accent advances 0 (below 32 / 8).
+    EXPECT_EQ(Eval("STR.HasInvChar('ab', dejavu, 32), STR.HasInvChar('a\\228\\184\\173', dejavu, 32), "
+                   "STR.HasInvChar('e\\204\\129', dejavu, 32)"),
+              "false|true|true");
     for (const char* call : {"STR.HasInvChar('a', nil)", "STR.HasInvChar()", "STR.HasInvChar('a', nil, 1, 2)"})
         EXPECT_EQ(ErrorOf(call).substr(0, ErrorOf(call).find('\n')), "String.HasInvisibleChar arg error") << call;
     EXPECT_NE(ErrorOf("STR.HasInvChar('a', {}, 16)"), "");
