@@ -1,6 +1,7 @@
 #include <stdexcept>
 
 #include "engine_ui/ui_fixture.h"
+#include "platform/engine/ui/ContentSizeFitter.h"
 #include "platform/engine/ui/MeshBuilder.h"
 #include "platform/engine/ui/MeshModifier.h"
 
@@ -184,10 +185,13 @@ TEST_F(RebuildTest, GraphicWritingItsSizeWhenDirtiedSettles) {
 
 TEST_F(RebuildTest, QueuesShowElementsAndTransforms) {
     auto* g = AddGraphic<Counting>("g");
+    g->sceneObject()->AddComponent<ContentSizeFitter>();
     auto q = CanvasUpdateRegistry::graphicQueue();
     ASSERT_EQ(q.size(), 1u);
     EXPECT_EQ(q[0]->elementTransform(), g->transform());
-    EXPECT_EQ(CanvasUpdateRegistry::layoutQueue().size(), 1u);
+    // The graphic's layout root: its own rect, which carries a layout controller.
+    ASSERT_EQ(CanvasUpdateRegistry::layoutQueue().size(), 1u);
+    EXPECT_EQ(CanvasUpdateRegistry::layoutQueue()[0]->elementTransform(), g->transform());
     Frame();
     EXPECT_TRUE(CanvasUpdateRegistry::layoutQueue().empty());
     EXPECT_TRUE(CanvasUpdateRegistry::graphicQueue().empty());

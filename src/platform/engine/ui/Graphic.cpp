@@ -5,6 +5,7 @@
 #include "platform/engine/assets/Shader.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/CanvasRenderer.h"
+#include "platform/engine/ui/Layout.h"
 #include "platform/engine/ui/MeshBuilder.h"
 #include "platform/engine/ui/MeshModifier.h"
 
@@ -77,7 +78,7 @@ void Graphic::SetAllDirty() {
 
 void Graphic::SetLayoutDirty() {
     if (!IsActive()) return;
-    CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(this);
+    LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
 }
 
 void Graphic::SetVerticesDirty() {

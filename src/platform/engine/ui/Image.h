@@ -5,10 +5,11 @@
 
 #include "platform/engine/assets/Sprite.h"
 #include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/Layout.h"
 
 namespace torvex {
 
-class Image : public MaskableGraphic {
+class Image : public MaskableGraphic, public ContentLayoutElement {
 public:
     static constexpr const char* kSpriteField = "m_Sprite";
     enum class Type : int { Simple = 0, Sliced = 1 };
@@ -37,6 +38,11 @@ public:
     void SetNativeSize() override;
 
     void CopyFieldsFrom(const Component& source, const CloneMap& map) override;
+
+    // Layout element: the sprite's size over pixelsPerUnit (sliced: the border's), no minimum,
+    // no flexibility.
+    float preferredWidth() const override;
+    float preferredHeight() const override;
 
 protected:
     void OnPopulateMesh(MeshBuilder& vh) override;
