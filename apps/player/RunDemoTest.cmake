@@ -1,11 +1,20 @@
 # Runs the player on the demo with every write under ${GAME}/out: it must exit with 0 (no Lua error reported) and log the
 # lines of ${LINES} in their order, and write its audio mix to ${GAME}/out/audio.wav.
 file(REMOVE_RECURSE ${GAME}/out)
+# The loopback game server runs beside the player; its port file is in the out folder.
+execute_process(
+  COMMAND ${SERVER} --background --scenario ${SCENARIO} --port-file ${GAME}/out/gameserver.json
+          --record ${GAME}/out/gameserver-record.jsonl
+  RESULT_VARIABLE server_rc)
+if(NOT server_rc EQUAL 0)
+  message(FATAL_ERROR "vask-gameserver did not start (${server_rc})")
+endif()
 execute_process(
   COMMAND ${PLAYER} --frames 5000000 --fail-on-error --persistent ${GAME}/out --audio-out ${GAME}/out/audio.wav ${GAME}
   RESULT_VARIABLE rc
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)
+execute_process(COMMAND ${SERVER} --stop --port-file ${GAME}/out/gameserver.json)
 message("${out}${err}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "vask-player exited with ${rc}")

@@ -32,22 +32,7 @@ bool SameBits(const std::vector<F>& a, const std::vector<F>& b) {
 // Containers can hold themselves; the dump stops descending here.
 constexpr int kDumpDepth = 32;
 
-void AppendQuoted(std::string& out, const std::string& s) {
-    out += '"';
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    out += '"';
-}
+void AppendQuoted(std::string& out, const std::string& s) { out += QuotedText(s); }
 
 void AppendNumber(std::string& out, float v) {
     char buf[32];
@@ -144,6 +129,24 @@ void DumpInto(std::string& out, const TypedValue& v, int depth) {
 }
 
 }  // namespace
+
+std::string QuotedText(std::string_view s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += '"';
+    return out;
+}
 
 const char* TypeCodeName(TypeCode code) {
     const auto i = static_cast<uint8_t>(code);

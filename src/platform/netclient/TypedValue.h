@@ -202,6 +202,10 @@ private:
     std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>> index_;
 };
 
+// `s` in double quotes, with quotes, backslashes and control characters escaped as in JSON
+// (the dumps' texts).
+std::string QuotedText(std::string_view s);
+
 // The dump text of one value (as inside TypedObject::Dump).
 std::string DumpValue(const TypedValue& v);
 

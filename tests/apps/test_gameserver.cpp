@@ -1,0 +1,88 @@
+// vask-gameserver as the demo runs it: in the foreground until its time limit, and in the
+// background beside a client until --stop.
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "AppsTest.h"
+#include "platform/netclient/Client.h"
+
+namespace vask::testapps {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+using GameServerToolTest = AppsTest;
+
+std::string ReadText(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+int Member(const std::string& json, const std::string& name) {
+    const auto at = json.find("\"" + name + "\": ");
+    return at == std::string::npos ? -1 : std::stoi(json.substr(at + name.size() + 4));
+}
+
+TEST_F(GameServerToolTest, RunsAScenarioAndStopsByItself) {
+    const fs::path scenario = root() / "scenario.json";
+    std::ofstream(scenario) << R"({"zone": "cli", "timeLimit": 0.2})";
+    const fs::path ports = root() / "ports" / "server.json";
+    auto r = Run({VASK_GAMESERVER, "--scenario", scenario.string(), "--port-file", ports.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("vask-gameserver: listening on 127.0.0.1 tcp "));
+    EXPECT_THAT(r.err, HasSubstr("vask-gameserver: stopped after 0 messages"));
+    const std::string text = ReadText(ports);
+    EXPECT_GT(Member(text, "tcp"), 0) << text;
+    EXPECT_GT(Member(text, "udp"), 0) << text;
+}
+
+TEST_F(GameServerToolTest, ABackgroundServerAnswersAClientAndRecordsUntilStopped) {
+    const fs::path ports = root() / "out" / "gameserver.json";
+    const fs::path record = root() / "out" / "record.jsonl";
+    auto start = Run({VASK_GAMESERVER, "--background", "--time-limit", "60", "--port-file", ports.string(), "--record",
+                      record.string()});
+    ASSERT_EQ(start.exitCode, 0) << start.err;
+    const int port = Member(ReadText(ports), "tcp");
+    ASSERT_GT(port, 0);
+
+    auto client = netclient::CreateClient();
+    int logins = 0;
+    client->AddEventListener(netclient::EventKind::Login, [&](const netclient::Event&) { ++logins; });
+    client->Connect("127.0.0.1", port);
+    while (!client->IsConnected() && client->WaitForEvents(std::chrono::seconds(10))) client->ProcessEvents();
+    ASSERT_TRUE(client->IsConnected());
+    client->SendLogin("", "", "game", nullptr);
+    while (logins == 0 && client->WaitForEvents(std::chrono::seconds(10))) client->ProcessEvents();
+    EXPECT_EQ(logins, 1);
+    client.reset();
+
+    auto stop = Run({VASK_GAMESERVER, "--stop", "--port-file", ports.string()});
+    EXPECT_EQ(stop.exitCode, 0) << stop.err;
+    EXPECT_FALSE(fs::exists(ports));
+    const std::string lines = ReadText(record);
+    EXPECT_THAT(lines, HasSubstr("\"kind\": \"handshake\""));
+    EXPECT_THAT(lines, HasSubstr("\"kind\": \"login\""));
+    EXPECT_THAT(ReadText(ports.string() + ".log"), HasSubstr("stopped after 2 messages"));
+}
+
+TEST_F(GameServerToolTest, RefusesWrongCommandLinesAndBadScenarios) {
+    ExpectRefusals(VASK_GAMESERVER, {
+                                        {{"--colour"}, "unknown option '--colour'"},
+                                        {{"--stop"}, "--stop: needs --port-file"},
+                                        {{"--time-limit", "0"}, "--time-limit: '0' is not a number"},
+                                    });
+    const fs::path scenario = root() / "bad.json";
+    std::ofstream(scenario) << R"({"login": "perhaps"})";
+    auto r = Run({VASK_GAMESERVER, "--scenario", scenario.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, HasSubstr("\"login\" must be ok, reject or silent"));
+}
+
+}  // namespace
+}  // namespace vask::testapps
