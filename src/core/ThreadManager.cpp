@@ -18,9 +18,7 @@ struct QueueState {
 
     alignas(64) QueueMutex lock;     // guards queue
     std::vector<ThreadTaskPtr> queue;
-    // Set after a post, cleared by the drain that takes it: the frame skips the lock when clear.
-    // A producer sets it only when it is clear, so posts in a burst only read its line.
-    alignas(64) std::atomic<bool> pending{false};
+    alignas(64) std::atomic<std::size_t> queued{0};  // lock-free count for the frame drain
 
     // Main thread only: a large drain swaps this (empty, capacity kept) for the queue, so
     // producers do not regrow the queue under the lock after every frame.
@@ -62,7 +60,7 @@ void ThreadManager::ResetForTest() {
     {
         std::lock_guard lk(s.lock);
         s.queue.clear();
-        s.pending.store(false, std::memory_order_release);
+        s.queued.store(0, std::memory_order_release);
     }
     std::lock_guard lk(s.listenersLock);
     s.listeners.reset();
@@ -99,12 +97,12 @@ void ThreadManager::WaitCallback(const corelib::Value& state) {
 ThreadManager::TaskPtr ThreadManager::AddTask(TaskCall d, Args args) {
     auto task = std::make_shared<ThreadTask>(std::move(d), std::move(args));
     QueueState& s = S();
-    ThreadTaskPtr queued = task;  // the reference count moves outside the lock
+    ThreadTaskPtr entry = task;  // the reference count moves outside the lock
     {
         std::lock_guard lk(s.lock);
-        s.queue.push_back(std::move(queued));
+        s.queue.push_back(std::move(entry));
+        s.queued.store(s.queue.size(), std::memory_order_release);
     }
-    if (!s.pending.load(std::memory_order_relaxed)) s.pending.store(true, std::memory_order_release);
     return task;
 }
 
@@ -183,14 +181,14 @@ void ThreadManager::RemoveMainThreadUpdate(const Listener& listener) {
 
 void ThreadManager::FrameStep() {
     QueueState& s = S();
-    if (s.pending.load(std::memory_order_acquire)) {
+    if (s.queued.load(std::memory_order_acquire) != 0) {
         std::unique_lock lk(s.lock, std::try_to_lock);
         if (lk.owns_lock()) {
             const std::size_t n = s.queue.size();
             if (n > CACHE_SLOTS) {
                 s.spare.swap(s.queue);
                 if (s.queue.capacity() < CACHE_SLOTS) s.queue.reserve(CACHE_SLOTS);
-                s.pending.store(false, std::memory_order_relaxed);
+                s.queued.store(0, std::memory_order_release);
                 lk.unlock();
                 // A task may post again from Do(); it lands in the queue, never in this batch.
                 std::vector<ThreadTaskPtr> batch;
@@ -201,7 +199,7 @@ void ThreadManager::FrameStep() {
             } else {
                 for (std::size_t i = 0; i < n; ++i) s.cache[i] = std::move(s.queue[i]);
                 s.queue.clear();
-                s.pending.store(false, std::memory_order_relaxed);
+                s.queued.store(0, std::memory_order_release);
                 lk.unlock();
                 for (std::size_t i = 0; i < n; ++i) s.cache[i]->Do();
                 for (std::size_t i = 0; i < n; ++i) s.cache[i].reset();
@@ -219,11 +217,7 @@ void ThreadManager::FrameStep() {
             if (l.IsAvailable()) l();
 }
 
-std::size_t ThreadManager::QueuedCount() {
-    QueueState& s = S();
-    std::lock_guard lk(s.lock);
-    return s.queue.size();
-}
+std::size_t ThreadManager::QueuedCount() { return S().queued.load(std::memory_order_acquire); }
 
 std::size_t ThreadManager::CacheSlotsInUse() {
     std::size_t n = 0;

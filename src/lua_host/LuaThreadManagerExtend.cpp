@@ -1,5 +1,7 @@
 #include "lua_host/LuaThreadManagerExtend.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <string>
@@ -101,11 +103,22 @@ int RunBody(lua_State* L) {
 
 // ---- ThreadManager.RunM -----------------------------------------------------------------
 
+constexpr auto kAnswerSpin = std::chrono::microseconds(5);
+
+inline void CpuRelax() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 // One main-thread call of a run, shared by the waiting run and the queued task.
 struct RunMCall {
     std::mutex lock;
     std::condition_variable finished;
-    bool done = false;
+    bool done = false;                // under lock
+    std::atomic<bool> answered{false};  // done, readable without the lock
     bool failed = false;
     std::string error;
 };
@@ -139,13 +152,21 @@ int RunMOffMain(lua_State* L, int nargs) {
                 {
                     std::lock_guard lock(call->lock);
                     call->done = true;
+                    call->answered.store(true, std::memory_order_release);
                 }
                 call->finished.notify_all();
                 return corelib::Value();
             },
             {});
-        std::unique_lock lock(call->lock);
         corelib::ThreadPool::BlockedScope waiting;  // the frame need not wait for this pool thread
+        // A main thread that is looking at its queue answers within microseconds: look a few
+        // times before sleeping, as a falling-asleep thread costs the answer a wake-up.
+        const auto spinUntil = std::chrono::steady_clock::now() + kAnswerSpin;
+        for (int i = 1; !call->answered.load(std::memory_order_acquire); ++i) {
+            CpuRelax();
+            if (i % 32 == 0 && std::chrono::steady_clock::now() >= spinUntil) break;
+        }
+        std::unique_lock lock(call->lock);
         while (!call->done) {
             if (gStopping.load(std::memory_order_acquire) && task->Abandon()) {
                 stopped = true;
