@@ -6,6 +6,7 @@
 #include "lua_host/LuaBinders.h"
 #include "lua_host/LuaHostLibrary.h"
 #include "lua_components/LuaComponentsLibrary.h"
+#include "net/NetLibrary.h"
 #include "platform/device/AndroidTool.h"
 #include "util/UtilLibrary.h"
 
@@ -18,6 +19,7 @@ void RegisterLibraries() {
     AssetsLibrary::Register();
     LuaHostLibrary::Register();
     LuaComponentsLibrary::Register();
+    NetLibrary::Register();
     LuaBinders::Add("Player", LuaBinders::GAME, &BindPlayer);
 }
 

@@ -19,6 +19,7 @@
 #include "platform/engine/assets/AssetBundle.h"
 #include "platform/engine/assets/BuiltinResources.h"
 #include "platform/engine/web/WebRequest.h"
+#include "util/CFile.h"
 #include "util/TorvexExtend.h"
 #include "util/VFile.h"
 
@@ -30,12 +31,7 @@ using torvex::WebRequest;
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const noexcept {
-        if (f) std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using util::FilePtr;
 
 int32_t ParseInt32(const std::optional<std::string>& text) {
     if (!text) return 0;

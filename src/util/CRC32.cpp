@@ -9,6 +9,7 @@
 
 #include "platform/corelib/Clock.h"
 #include "platform/corelib/Exceptions.h"
+#include "util/CFile.h"
 #include "util/CrcTable.h"
 #include "util/VLogger.h"
 
@@ -20,10 +21,6 @@ namespace {
 uint32_t Update(uint32_t crc, const uint8_t* p, size_t n) {
     return static_cast<uint32_t>(crc32_z(crc, p, n));
 }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 [[noreturn]] void ThrowFileError(int err, std::string_view path) {
     const std::string quoted = "'" + std::string(path) + "'";
@@ -48,7 +45,7 @@ uint32_t CRC32::CalcFile(std::string_view filePath) {
     if (filePath.empty()) return 0;
     try {
         const std::string path(filePath);
-        std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+        FilePtr f(std::fopen(path.c_str(), "rb"));
         if (!f) ThrowFileError(errno, filePath);
         uint32_t crc = 0;
         auto buffer = std::make_unique<uint8_t[]>(64 * 1024);

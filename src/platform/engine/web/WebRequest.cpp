@@ -65,7 +65,7 @@ bool HeaderNameLess::operator()(std::string_view a, std::string_view b) const no
 }
 
 WebRequest::WebRequest(std::string url, std::string method, std::unique_ptr<DownloadHandler> handler)
-    : url_(std::move(url)), method_(std::move(method)), handler_(std::move(handler)) {}
+    : url_(std::move(url)), method_(std::move(method)), handler_(std::move(handler)), stallSeconds_(kLowSpeedSeconds) {}
 
 std::shared_ptr<WebRequest> WebRequest::Head(std::string url) {
     return std::shared_ptr<WebRequest>(new WebRequest(std::move(url), "HEAD", nullptr));
@@ -114,6 +114,14 @@ void WebRequest::SetRequestHeader(std::string_view name, std::string_view value)
         }
     }
     requestHeaders_.emplace_back(std::string(name), std::string(value));
+}
+
+void WebRequest::SetStallTimeout(long seconds) {
+    if (state_ == State::Disposed) throw corelib::ObjectDisposedException();
+    if (state_ != State::Created)
+        throw corelib::InvalidOperationException("The stall time-out cannot be set after the request was sent.");
+    if (seconds < 1) throw corelib::ArgumentException("The stall time-out must be at least 1 second.", "seconds");
+    stallSeconds_ = seconds;
 }
 
 std::optional<std::string> WebRequest::GetRequestHeader(std::string_view name) const {
@@ -169,7 +177,7 @@ void WebRequest::Send() {
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stallSeconds_);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebRequest::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);

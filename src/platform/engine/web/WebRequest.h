@@ -57,6 +57,11 @@ public:
     // By name, case-insensitive; none when not set.
     std::optional<std::string> GetRequestHeader(std::string_view name) const;
 
+    // Seconds without a received byte after which the transfer ends with libcurl's time-out
+    // error (default 60). Throws ArgumentException below 1, InvalidOperationException once sent.
+    void SetStallTimeout(long seconds);
+    long stallTimeout() const noexcept { return stallSeconds_; }
+
     // Starts the transfer; it advances in WebRequests::StepAll(). Throws InvalidOperationException
     // when sent twice, ObjectDisposedException after Dispose.
     void Send();
@@ -103,6 +108,7 @@ private:
     std::vector<std::pair<std::string, std::string>> requestHeaders_;
     std::unique_ptr<DownloadHandler> handler_;
     State state_ = State::Created;
+    long stallSeconds_;
 
     void* easy_ = nullptr;         // CURL*
     void* headerList_ = nullptr;   // curl_slist*
