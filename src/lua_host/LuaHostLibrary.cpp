@@ -29,9 +29,10 @@ void LuaHostLibrary::Register() {
     LuaBindCustom::Set("LuaBaseExtend.ArrayReg", &LuaBaseExtend::ArrayReg);
 
     // Scene object and component: "LuaCmpExtend.*", "TransformExtend.Register"; rect transform:
-    // "RectTransformExtend.Register". The graphic class of the UI layer runs "GraphicExtend.Register".
+    // "RectTransformExtend.Register". The graphic class of the UI layer runs "GraphicExtend.Register";
+    // the web request "LuaWebExtend.Register".
     for (const char* hook : {"LuaCmpExtend.Register", "LuaCmpExtend.RegisterCmp", "TransformExtend.Register",
-                             "GraphicExtend.Register", "RectTransformExtend.Register"})
+                             "GraphicExtend.Register", "RectTransformExtend.Register", "LuaWebExtend.Register"})
         LuaBindHooks::Declare(hook);
     LuaBinders::Add("LuaHost", LuaBinders::LUA_HOST, &RegisterGeneratedBindings);
 

@@ -1,6 +1,8 @@
 #include "net/NetLibrary.h"
 
+#include "lua_host/LuaBindHooks.h"
 #include "lua_host/LuaBinders.h"
+#include "net/LuaWebExtend.h"
 #include "net/NetBindings.h"
 #include "net/WebDown.h"
 #include "platform/engine/ComponentClasses.h"
@@ -10,6 +12,7 @@ namespace vask {
 void NetLibrary::Register() {
     torvex::ComponentClasses::Register<WebDown>();
     LuaBinders::Add("Net", LuaBinders::NET, &BindNet);
+    LuaBindHooks::Fill("LuaWebExtend.Register", "Net", &LuaWebExtend::Register);
 }
 
 }  // namespace vask

@@ -80,7 +80,7 @@ protected:
         device::AndroidTool::Install();
         ENV::Reset();
         ResetLuaRegistrations();
-        LuaHostLibrary::Register();
+        RegisterLibraries();
         AssetManager::ResetStatic();  // also drops the host's release forwarder: the tests count the listeners
         Asset::requestDataNetPerm = nullptr;
 
@@ -92,6 +92,9 @@ protected:
         RegisterValueTypeBindings(*state_);
         state_->DoString(kPrelude, "prelude");
     }
+
+    // The libraries whose registrations the state is bound with.
+    virtual void RegisterLibraries() { LuaHostLibrary::Register(); }
 
     void TearDown() override {
         state_.reset();

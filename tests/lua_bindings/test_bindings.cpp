@@ -195,7 +195,8 @@ TEST(LuaBindHooks, RunWhileTheirClassIsOpenInOrder) {
                          "LuaCmpExtend.RegisterCmp@Component Upper", "LuaCmpExtend.RegisterCmp@Component Lower",
                          "TransformExtend.Register@Component Upper", "TransformExtend.Register@Component Lower",
                          "RectTransformExtend.Register@RectTransform Upper",
-                         "RectTransformExtend.Register@RectTransform Lower"}));
+                         "RectTransformExtend.Register@RectTransform Lower",
+                         "LuaWebExtend.Register@WebRequest Upper", "LuaWebExtend.Register@WebRequest Lower"}));
 }
 
 TEST(LuaBindHooks, TheLuaHostDeclaresTheClassOpenHooks) {
@@ -203,7 +204,8 @@ TEST(LuaBindHooks, TheLuaHostDeclaresTheClassOpenHooks) {
     LuaHostLibrary::Register();
     EXPECT_EQ(LuaBindHooks::Declared(),
               (std::vector<std::string>{"LuaCmpExtend.Register", "LuaCmpExtend.RegisterCmp", "TransformExtend.Register",
-                                        "GraphicExtend.Register", "RectTransformExtend.Register"}));
+                                        "GraphicExtend.Register", "RectTransformExtend.Register",
+                                        "LuaWebExtend.Register"}));
     luart::LuaState state;
     EXPECT_THROW(LuaBindHooks::Run("Nope.Register", state), corelib::ArgumentException);
     ResetLuaRegistrations();

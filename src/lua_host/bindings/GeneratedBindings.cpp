@@ -114,6 +114,7 @@ void RegisterGeneratedBindings(luart::LuaState& state) {
     bind::BindAssets(state);
     bind::BindPackTexture(state);
     bind::BindLoaders(state);
+    bind::BindWeb(state);
     state.RegFunction("typeof", TypeOf);
     state.EndModule();
 }
