@@ -2,6 +2,7 @@
 
 #include "PlayerBindings.h"
 #include "assets/AssetsLibrary.h"
+#include "audio/AudioLibrary.h"
 #include "core/CoreLibrary.h"
 #include "lua_host/LuaBinders.h"
 #include "lua_host/LuaHostLibrary.h"
@@ -20,6 +21,7 @@ void RegisterLibraries() {
     LuaHostLibrary::Register();
     LuaComponentsLibrary::Register();
     NetLibrary::Register();
+    AudioLibrary::Register();
     LuaBinders::Add("Player", LuaBinders::GAME, &BindPlayer);
 }
 

@@ -1,5 +1,5 @@
 # Runs the player on the demo with every write under ${GAME}/out: it must exit with 0 (no Lua error reported) and log the
-# lines of ${LINES} in their order, and write its audio mix to ${GAME}/out/audio.wav.
+# lines of ${LINES} in their order, and write its audio mix to ${GAME}/out/demo-mix.wav.
 file(REMOVE_RECURSE ${GAME}/out)
 # The loopback game server runs beside the player; its port file is in the out folder.
 execute_process(
@@ -10,7 +10,7 @@ if(NOT server_rc EQUAL 0)
   message(FATAL_ERROR "vask-gameserver did not start (${server_rc})")
 endif()
 execute_process(
-  COMMAND ${PLAYER} --frames 5000000 --fail-on-error --persistent ${GAME}/out --audio-out ${GAME}/out/audio.wav ${GAME}
+  COMMAND ${PLAYER} --frames 5000000 --fail-on-error --persistent ${GAME}/out --audio-out ${GAME}/out/demo-mix.wav ${GAME}
   RESULT_VARIABLE rc
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)
@@ -33,8 +33,9 @@ endforeach()
 if(NOT IS_DIRECTORY ${GAME}/out)
   message(FATAL_ERROR "the demo wrote nothing under ${GAME}/out")
 endif()
-file(READ ${GAME}/out/audio.wav riff LIMIT 4)
-if(NOT riff STREQUAL "RIFF")
-  message(FATAL_ERROR "the demo's audio mix is not at ${GAME}/out/audio.wav")
+# "RIFF", read as hex: the bytes after it are binary.
+file(READ ${GAME}/out/demo-mix.wav riff LIMIT 4 HEX)
+if(NOT riff STREQUAL "52494646")
+  message(FATAL_ERROR "the demo's audio mix is not at ${GAME}/out/demo-mix.wav")
 endif()
 message("demo outputs: ${GAME}/out")

@@ -1,7 +1,10 @@
-# Packs the scripts of the game folder GAME into OUT, runs the player on it with ARGS
+# Packs the scripts of the game folder GAME into OUT (with a copy of its data/ folder), runs the player on it with ARGS
 # ("|"-separated) and checks its exit code (RC, or any non-zero code for RC "nonzero") and
 # that every line of EXPECT ("|"-separated) is in its output.
 execute_process(COMMAND ${CMAKE_COMMAND} -E rm -rf ${OUT})
+if(IS_DIRECTORY ${GAME}/data)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E copy_directory ${GAME}/data ${OUT}/data)
+endif()
 execute_process(COMMAND ${PACK} ${GAME}/scripts ${OUT}/scripts RESULT_VARIABLE packed)
 if(NOT packed EQUAL 0)
   message(FATAL_ERROR "packing ${GAME} failed")

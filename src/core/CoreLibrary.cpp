@@ -1,6 +1,5 @@
 #include "core/CoreLibrary.h"
 
-#include "core/AudioManager.h"
 #include "core/CoreModule.h"
 #include "core/DebugCmp.h"
 #include "core/EmptyCmp.h"
@@ -31,19 +30,13 @@ const corelib::Type& MarkerType(const char* name) {
 const corelib::Type& EmptyCmp::StaticType() { return MarkerType<EmptyCmp>("EmptyCmp"); }
 const corelib::Type& SceneRoot::StaticType() { return MarkerType<SceneRoot>("SceneRoot"); }
 const corelib::Type& Page::StaticType() { return MarkerType<Page>("Page"); }
-const corelib::Type& AudioManager::StaticType() {
-    static const corelib::Type& t = RegisterModuleType("AudioManager");
-    return t;
-}
 
 void CoreLibrary::Register() {
     ModuleStart::Set("ThreadManager", ModuleStart::THREAD_MANAGER, [] { CoreModule<ThreadManager>::Init(); });
-    ModuleStart::Set("AudioManager", ModuleStart::AUDIO_MANAGER, [] { CoreModule<AudioManager>::Init(); });
 
     using torvex::ComponentClasses;
     ComponentClasses::Register<Main>();
     ComponentClasses::Register<ThreadManager>();
-    ComponentClasses::Register<AudioManager>();
     ComponentClasses::Register<HUD>();
     ComponentClasses::Register<DebugCmp>();
     ComponentClasses::Register<ProgressHub>();

@@ -1,6 +1,6 @@
 #pragma once
-// The application core's registration: the root's own module starts ("ThreadManager",
-// "AudioManager") and the core's component classes. The player calls it from its list of
+// The application core's registration: the root's own module start ("ThreadManager") and the
+// core's component classes. The player calls it from its list of
 // libraries, the library's tests from their fixtures. Calling it again changes nothing.
 
 namespace vask {

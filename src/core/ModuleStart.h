@@ -5,8 +5,8 @@
 // its lookup).
 //
 // A library adds its module from its registration function, before the root is created; the
-// core library's registration (CoreLibrary::Register) adds "ThreadManager" and "AudioManager",
-// the asset library's "AssetManager", e.g.:
+// core library's registration (CoreLibrary::Register) adds "ThreadManager", the asset
+// library's "AssetManager", the audio library's "AudioManager", e.g.:
 //   ModuleStart::Set("AssetManager", ModuleStart::ASSET_MANAGER, [] { CoreModule<AssetManager>::Init(); });
 //   ModuleTemplates::SetLookup([](const std::string& name) { return AssetManager::LoadPrefab(name); });
 

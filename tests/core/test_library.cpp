@@ -17,8 +17,8 @@ TEST(CoreLibrary, PutsTheRootsModuleStartsAndEveryComponentClass) {
     ModuleStart::Reset();
     CoreLibrary::Register();
     CoreLibrary::Register();
-    EXPECT_EQ(ModuleStart::Slots(), (std::vector<std::string>{"ThreadManager", "AudioManager"}));
-    for (const char* name : {"Main", "ThreadManager", "AudioManager", "HUD", "DebugCmp", "ProgressHub", "ScreenEvent",
+    EXPECT_EQ(ModuleStart::Slots(), (std::vector<std::string>{"ThreadManager"}));
+    for (const char* name : {"Main", "ThreadManager", "HUD", "DebugCmp", "ProgressHub", "ScreenEvent",
                              "EmptyCmp", "SceneRoot", "Page"}) {
         const torvex::ComponentClasses::Entry* e = torvex::ComponentClasses::Find(name);
         ASSERT_TRUE(e) << name;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "CoreTestUtil.h"
-#include "core/AudioManager.h"
 #include "core/CoreLibrary.h"
 #include "core/CoreModule.h"
 #include "core/Main.h"
@@ -43,6 +42,8 @@ struct CountingModule : CoreModule<Self> {
 
 // Stands in for the asset registry: placed in the start scene, serves the template lookup.
 struct AssetManager : CountingModule<AssetManager> {};
+// Stands in for the sound module a later library puts into the root's third slot.
+struct AudioManager : CoreModule<AudioManager> {};
 struct TemplModule : CountingModule<TemplModule> {};
 struct NewModule : CountingModule<NewModule> {};
 struct SceneModule : CountingModule<SceneModule> {};
@@ -69,18 +70,19 @@ protected:
         CoreLibrary::Register();
         ModuleTemplates::SetLookup(nullptr);
         log.emplace();
-        // The root's slots, traced.
-        for (auto [name, rank] : {std::pair{"ThreadManager", ModuleStart::THREAD_MANAGER},
-                                  std::pair{"AudioManager", ModuleStart::AUDIO_MANAGER}}) {
-            auto start = ModuleStart::Get(name);
-            ModuleStart::Set(name, rank, [start, n = std::string(name)] {
-                Trace().push_back(n);
-                start();
-            });
-        }
+        // The root's own slot, traced.
+        auto start = ModuleStart::Get("ThreadManager");
+        ModuleStart::Set("ThreadManager", ModuleStart::THREAD_MANAGER, [start] {
+            Trace().push_back("ThreadManager");
+            start();
+        });
         ModuleStart::Set("AssetManager", ModuleStart::ASSET_MANAGER, [] {
             Trace().push_back("AssetManager");
             CoreModule<AssetManager>::Init();
+        });
+        ModuleStart::Set("AudioManager", ModuleStart::AUDIO_MANAGER, [] {
+            Trace().push_back("AudioManager");
+            CoreModule<AudioManager>::Init();
         });
     }
     void TearDown() override {

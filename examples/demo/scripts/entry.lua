@@ -1,5 +1,6 @@
 -- The entry script of the demo game: the host runs it once, one frame after it started.
 local config = require "demo.config"
+local demoAudio  -- the music part, started last
 
 Game = {}
 
@@ -59,7 +60,7 @@ UpdateBeat:Add(function(dt)
         introDone = done
     end
     hero.transform:Translate(1, 0, 0)
-    if notes and introDone and frames >= config.quitAfterFrames then
+    if notes and introDone and demoAudio.done and frames >= config.quitAfterFrames then
         local p = hero.transform.localPosition
         TLog(string.format("demo: %s moved to (%g, %g, %g)", hero.name, p.x, p.y, p.z))
         TLog(string.format("demo: %d frames of %.4f s, quitting", frames, dt))
@@ -76,3 +77,6 @@ screen:SetActive(false)
 local screenCmp = screen:AddComponent("LuaCmp")
 screenCmp.luaTable = setmetatable({}, require("demo.screen"))
 screen:SetActive(true)
+
+-- Music and effects through the audio module (demo/audio.lua).
+demoAudio = require "demo.audio"

@@ -1,0 +1,19 @@
+#pragma once
+// The audio library's registration: the root's "AudioManager" module start, the component
+// class, and the Lua binder "Audio". The player calls it from its list of libraries, the
+// library's tests from their fixtures. Calling it again changes nothing.
+
+namespace luart {
+class LuaState;
+}
+
+namespace vask {
+
+class AudioLibrary {
+public:
+    static void Register();
+    // The binder: the Lua class "AudioManager" with "AudioManager.BgmMode".
+    static void Bind(luart::LuaState& state);
+};
+
+}  // namespace vask

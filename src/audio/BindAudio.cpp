@@ -1,0 +1,115 @@
+// The Lua class "AudioManager" and its enumeration "AudioManager.BgmMode".
+
+#include <string>
+#include <vector>
+
+#include "audio/AudioLibrary.h"
+#include "audio/AudioManager.h"
+#include "lua_host/bindings/BindGroups.h"
+#include "lua_host/bindings/BindSupport.h"
+#include "platform/lua/Binder.h"
+#include "platform/lua/LuaFunction.h"
+
+namespace vask {
+
+namespace {
+
+using Clip = torvex::Ref<torvex::AudioClip>;
+using Name = std::optional<std::string>;
+using Mode = AudioManager::BgmMode;
+
+void SoeByName(const Name& n) { AudioManager::PlaySoe(n); }
+void SoeByNameVol(const Name& n, float v) { AudioManager::PlaySoe(n, v); }
+void SoeByNameVolPitch(const Name& n, float v, float p) { AudioManager::PlaySoe(n, v, p); }
+void SoeByClip(const Clip& c) { AudioManager::PlaySoe(c); }
+void SoeByClipVol(const Clip& c, float v) { AudioManager::PlaySoe(c, v); }
+void SoeByClipVolPitch(const Clip& c, float v, float p) { AudioManager::PlaySoe(c, v, p); }
+
+void BgmInAnyAlbum(const Name& bgm, Mode mode) { AudioManager::PlayBgm(bgm, mode); }
+void BgmInAlbum(const Name& bgm, const Name& album, Mode mode) { AudioManager::PlayBgm(bgm, album, mode); }
+
+// AddAlbum(name, bgms): bgms is a Lua array of track names (nil: none).
+VASK_LUA_FN(AmAddAlbum) {
+    luart::CheckArgsCount(L, 2);
+    Name name = luart::CheckString(L, 1);
+    std::vector<std::string> bgms;
+    if (!lua_isnil(L, 2)) {
+        if (!lua_istable(L, 2)) luart::ThrowArgError(L, "AudioManager.AddAlbum");
+        const int n = static_cast<int>(lua_objlen(L, 2));
+        for (int i = 1; i <= n; ++i) {
+            lua_rawgeti(L, 2, i);
+            if (lua_type(L, -1) == LUA_TSTRING) bgms.emplace_back(lua_tostring(L, -1));
+            else if (lua_isnil(L, -1)) bgms.emplace_back();
+            else luart::ThrowArgError(L, "AudioManager.AddAlbum");
+            lua_pop(L, 1);
+        }
+    }
+    AudioManager::AddAlbum(name, bgms);
+    return 0;
+}
+
+// The two events: ev + fn adds a handler, ev - fn removes it.
+template <corelib::Event<void()>* E>
+struct VolumeEvent {
+    static void Apply(lua_State* L, const char* text) {
+        bind::EventChange change = bind::CheckEventChange(L, bind::SetterValue(L), text);
+        std::shared_ptr<luart::LuaFunction> fn = change.fn;
+        auto h = corelib::Event<void()>::Handler::Keyed([fn] { fn->Invoke(); },
+                                                        corelib::DelegateKey::Of(fn.get(), fn->GetReference()));
+        if (change.add) E->Add(std::move(h));
+        else E->Remove(h);
+    }
+};
+
+constexpr const char* kOnBgm = "AudioManager.onBgmVolumeChange";
+constexpr const char* kOnSoe = "AudioManager.onSoeVolumeChange";
+VASK_LUA_FN(AmGetOnBgm) {
+    bind::PushEventValue(L, kOnBgm);
+    return 1;
+}
+VASK_LUA_FN(AmSetOnBgm) {
+    VolumeEvent<&AudioManager::onBgmVolumeChange>::Apply(L, kOnBgm);
+    return 0;
+}
+VASK_LUA_FN(AmGetOnSoe) {
+    bind::PushEventValue(L, kOnSoe);
+    return 1;
+}
+VASK_LUA_FN(AmSetOnSoe) {
+    VolumeEvent<&AudioManager::onSoeVolumeChange>::Apply(L, kOnSoe);
+    return 0;
+}
+
+}  // namespace
+
+void AudioLibrary::Bind(luart::LuaState& state) {
+    state.BeginModule(nullptr);
+    bind::BindClass<"AudioManager", AudioManager, torvex::ScriptComponent>(state)
+        .Fn<"Quite", &AudioManager::Quite>()
+        .Fns<"PlaySoe", &SoeByClip, &SoeByClipVol, &SoeByClipVolPitch, &SoeByName, &SoeByNameVol,
+             &SoeByNameVolPitch>()
+        .Fn<"StopSoe", &AudioManager::StopSoe>()
+        .Raw("AddAlbum", AmAddAlbum)
+        .Fns<"PlayBgm", &BgmInAnyAlbum, &BgmInAlbum>()
+        .Fn<"PlayAlbum", &AudioManager::PlayAlbum>()
+        .StaticVar<"bgmMute", &AudioManager::bgmMute, &AudioManager::SetBgmMute>()
+        .StaticVar<"bgmVolume", &AudioManager::bgmVolume, &AudioManager::SetBgmVolume>()
+        .StaticVar<"soeMute", &AudioManager::soeMute, &AudioManager::SetSoeMute>()
+        .StaticVar<"soeVolume", &AudioManager::soeVolume, &AudioManager::SetSoeVolume>()
+        .RawVar("onBgmVolumeChange", AmGetOnBgm, AmSetOnBgm)
+        .RawVar("onSoeVolumeChange", AmGetOnSoe, AmSetOnSoe)
+        .End();
+
+    state.BeginModule("AudioManager");
+    luart::Enum<Mode>(state, "BgmMode")
+        .Value("SingleOnce", Mode::SingleOnce)
+        .Value("SingleLoop", Mode::SingleLoop)
+        .Value("AlbumOnce", Mode::AlbumOnce)
+        .Value("AlbumLoop", Mode::AlbumLoop)
+        .Value("AlbumRandom", Mode::AlbumRandom)
+        .End();
+    state.EndModule();
+    state.EndModule();
+}
+
+}  // namespace vask
