@@ -1,7 +1,7 @@
 // An effect through the audio module (PlaySoe(clip): mute, repeat guard, volume floor, the
 // remembered listener and source checked, the pitch set, the one-shot played) beside the same
-// one-shot played straight on the effect source, in the same run. Both advance a fake clock by
-// 60 ms per call (past the repeat guard) and drop the one-shots every 1,024 calls.
+// one-shot played straight on the effect source, in the same run. Both alternate two clips (so
+// the repeat guard lets every call through) and drop the one-shots every 1,024 calls.
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +21,8 @@ struct Setup {
     std::shared_ptr<corelib::FakeClock> clock = std::make_shared<corelib::FakeClock>();
     std::shared_ptr<corelib::Clock> previous = corelib::Clock::Install(clock);
     std::unique_ptr<torvex::Player> player = std::make_unique<torvex::Player>();
-    torvex::Ref<torvex::AudioClip> clip = torvex::AudioClip::Create("click", 4800, 1, 48000);
+    torvex::Ref<torvex::AudioClip> clips[2] = {torvex::AudioClip::Create("click", 4800, 1, 48000),
+                                               torvex::AudioClip::Create("pop", 4800, 1, 48000)};
 
     Setup() {
         vask::AudioManager::ResetStatic();
@@ -39,8 +40,8 @@ struct Setup {
     }
 };
 
-// Calls play(setup, source) per iteration with the clock moved on, dropping the one-shots now
-// and then.
+// Calls play(clip, source) per iteration, the two clips in turn, dropping the one-shots now and
+// then.
 template <class Play>
 void Run(benchmark::State& state, Play play) {
     Setup s;
@@ -51,21 +52,26 @@ void Run(benchmark::State& state, Play play) {
     }
     int n = 0;
     for (auto _ : state) {
-        s.clock->AdvanceMilliseconds(60);
-        play(s, *source);
+        play(s.clips[n & 1], *source);
         if ((++n & 1023) == 0) source->Stop();
     }
     if (n % 1024 != 0 && source->oneShotCount() != n % 1024) state.SkipWithError("a call played nothing");
 }
 
 void BM_PlaySoeClip(benchmark::State& state) {
-    Run(state, [](Setup& s, torvex::AudioSource&) { vask::AudioManager::PlaySoe(s.clip); });
+    Run(state, [](const torvex::Ref<torvex::AudioClip>& clip, torvex::AudioSource&) {
+        vask::AudioManager::PlaySoe(clip);
+    });
 }
 BENCHMARK(BM_PlaySoeClip);
 
 void BM_PlayOneShotBaseline(benchmark::State& state) {
-    Run(state, [](Setup& s, torvex::AudioSource& source) { source.PlayOneShot(s.clip, 1.0f); });
+    Run(state, [](const torvex::Ref<torvex::AudioClip>& clip, torvex::AudioSource& source) {
+        source.PlayOneShot(clip, 1.0f);
+    });
 }
 BENCHMARK(BM_PlayOneShotBaseline);
 
 }  // namespace
+
+BENCHMARK_MAIN();
