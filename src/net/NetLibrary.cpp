@@ -4,6 +4,7 @@
 #include "lua_host/LuaBinders.h"
 #include "net/LuaWebExtend.h"
 #include "net/NetBindings.h"
+#include "net/Server.h"
 #include "net/WebDown.h"
 #include "platform/engine/ComponentClasses.h"
 
@@ -11,6 +12,7 @@ namespace vask {
 
 void NetLibrary::Register() {
     torvex::ComponentClasses::Register<WebDown>();
+    torvex::ComponentClasses::Register<Server>();
     LuaBinders::Add("Net", LuaBinders::NET, &BindNet);
     LuaBindHooks::Fill("LuaWebExtend.Register", "Net", &LuaWebExtend::Register);
 }
