@@ -9,6 +9,7 @@
 #include "lua_components/LuaComponentsLibrary.h"
 #include "net/NetLibrary.h"
 #include "platform/device/AndroidTool.h"
+#include "ui_input/UiInputLibrary.h"
 #include "util/UtilLibrary.h"
 
 namespace vask::player {
@@ -20,6 +21,7 @@ void RegisterLibraries() {
     AssetsLibrary::Register();
     LuaHostLibrary::Register();
     LuaComponentsLibrary::Register();
+    UiInputLibrary::Register();
     NetLibrary::Register();
     AudioLibrary::Register();
     LuaBinders::Add("Player", LuaBinders::GAME, &BindPlayer);

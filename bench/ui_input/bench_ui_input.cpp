@@ -1,0 +1,107 @@
+// 1,000 springs stepped for one frame (dt 1/60 and dt 1) beside the same number of plain
+// per-millisecond lerp loops; EaseFunctions.GetValue called from Lua beside a bare registered C
+// function of four numbers. The figures that matter are the ratios.
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "lua_host/LuaBindCustom.h"
+#include "lua_host/LuaBindHooks.h"
+#include "lua_host/LuaBinders.h"
+#include "lua_host/LuaHostLibrary.h"
+#include "platform/engine/Player.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/lua/LuaState.h"
+#include "ui_input/Motion.h"
+#include "ui_input/UiInputLibrary.h"
+
+namespace {
+
+constexpr int kSprings = 1'000;
+
+// Far apart, so no spring arrives within a measured frame.
+void Springs(benchmark::State& state, float dt) {
+    torvex::Player player;
+    std::vector<torvex::Ref<vask::SpringValue>> springs;
+    for (int i = 0; i < kSprings; ++i)
+        springs.push_back(vask::SpringValue::Begin(torvex::SceneObject::Create("s").Get(), 0.0f, 1e30f, 0.001f,
+                                                   nullptr, nullptr));
+    player.Frame(dt);
+    for (auto _ : state) {
+        player.Frame(dt);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kSprings);
+}
+void BM_Springs1000Frame60(benchmark::State& state) { Springs(state, 1.0f / 60.0f); }
+void BM_Springs1000Frame1s(benchmark::State& state) { Springs(state, 1.0f); }
+BENCHMARK(BM_Springs1000Frame60);
+BENCHMARK(BM_Springs1000Frame1s);
+
+void PlainLerps(benchmark::State& state, int steps) {
+    std::vector<float> values(kSprings, 0.0f);
+    const float f = 0.001f * 0.001f;
+    for (auto _ : state) {
+        for (float& v : values)
+            for (int i = 0; i < steps; ++i) v = v + (1e30f - v) * f;
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kSprings);
+}
+void BM_PlainLerps1000Steps17Baseline(benchmark::State& state) { PlainLerps(state, 17); }
+void BM_PlainLerps1000Steps1000Baseline(benchmark::State& state) { PlainLerps(state, 1000); }
+BENCHMARK(BM_PlainLerps1000Steps17Baseline);
+BENCHMARK(BM_PlainLerps1000Steps1000Baseline);
+
+int BareFour(lua_State* L) {
+    const double a = lua_tonumber(L, 1), b = lua_tonumber(L, 2), c = lua_tonumber(L, 3), d = lua_tonumber(L, 4);
+    lua_pushnumber(L, b + (c - b) * d + a * 0);
+    return 1;
+}
+
+struct LuaFixture {
+    LuaFixture() {
+        vask::LuaBindCustom::Reset();
+        vask::LuaBinders::Reset();
+        vask::LuaBindHooks::Reset();
+        vask::LuaHostLibrary::Register();
+        vask::UiInputLibrary::Register();
+        vask::LuaBinders::RunAll(state);
+        state.Start();
+        lua_register(state.L(), "BareFour", BareFour);
+        state.DoString(R"(
+            local G, E = EaseFunctions.GetValue, EaseFunctions.EaseType.easeOutQuad
+            function viaEase(n) local s = 0 for i = 1, n do s = s + G(E, 0, 1, 0.5) end return s end
+            local B = BareFour
+            function viaBare(n) local s = 0 for i = 1, n do s = s + B(1, 0, 1, 0.5) end return s end
+        )", "bench");
+    }
+    torvex::Player player;
+    luart::LuaState state;
+};
+
+LuaFixture& Lua() {
+    static LuaFixture f;
+    return f;
+}
+
+void RunLoop(benchmark::State& state, const char* fn) {
+    lua_State* L = Lua().state.L();
+    constexpr int kCalls = 1000;
+    for (auto _ : state) {
+        lua_getglobal(L, fn);
+        lua_pushnumber(L, kCalls);
+        lua_call(L, 1, 1);
+        lua_pop(L, 1);
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+void BM_LuaEaseGetValue(benchmark::State& state) { RunLoop(state, "viaEase"); }
+void BM_LuaBareFourNumbersBaseline(benchmark::State& state) { RunLoop(state, "viaBare"); }
+BENCHMARK(BM_LuaEaseGetValue);
+BENCHMARK(BM_LuaBareFourNumbersBaseline);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,25 @@
+#include "ui_input/UiInputLibrary.h"
+
+#include "lua_host/LuaBinders.h"
+#include "platform/engine/ComponentClasses.h"
+#include "platform/tween/Tween.h"
+#include "ui_input/EaseFunctions.h"
+#include "ui_input/Motion.h"
+#include "ui_input/PressEffect.h"
+#include "ui_input/Timers.h"
+#include "ui_input/UiInputLua.h"
+
+namespace vask {
+
+void UiInputLibrary::Register() {
+    tween::Register();
+    torvex::ComponentClasses::Register<EaseFunctions>();
+    torvex::ComponentClasses::Register<Whirling>();
+    torvex::ComponentClasses::Register<SpringValue>();
+    torvex::ComponentClasses::Register<ActiveAnima>();
+    torvex::ComponentClasses::Register<PressEffect>();
+    torvex::ComponentClasses::Register<TimerUtility>();
+    LuaBinders::Add("UiInput", LuaBinders::UI_INPUT, &BindUiInput);
+}
+
+}  // namespace vask

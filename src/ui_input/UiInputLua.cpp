@@ -1,0 +1,87 @@
+#include "ui_input/UiInputLua.h"
+
+#include "platform/engine/Log.h"
+#include "platform/lua/Binder.h"
+#include "platform/lua/LuaFunction.h"
+#include "ui_input/EaseFunctions.h"
+#include "ui_input/Motion.h"
+
+namespace vask {
+
+namespace {
+
+using torvex::Ref;
+using torvex::SceneObject;
+using torvex::Vec3;
+
+// A Lua handler of a spring: called protected with the component; a failure is logged and the
+// spring goes on.
+SpringValue::Handler SpringHandler(std::shared_ptr<luart::LuaFunction> fn, const char* which) {
+    if (!fn) return nullptr;
+    return [fn = std::move(fn), which](SpringValue& s) {
+        if (!fn->IsAlive()) return;
+        try {
+            fn->Invoke(&s);
+        } catch (const std::exception& e) {
+            torvex::Log::Error(std::string("SpringValue ") + which + " failed: " + e.what(), &s);
+        }
+    };
+}
+
+SpringValue* SpringBegin(SceneObject* go, float from, float to, float strength,
+                         std::shared_ptr<luart::LuaFunction> onUpdate, std::shared_ptr<luart::LuaFunction> onFinished) {
+    return SpringValue::Begin(go, from, to, strength, SpringHandler(std::move(onUpdate), "onUpdate"),
+                              SpringHandler(std::move(onFinished), "onFinished"))
+        .Get();
+}
+SpringValue* SpringBeginPlain(SceneObject* go, float from, float to, float strength) {
+    return SpringValue::Begin(go, from, to, strength, nullptr, nullptr).Get();
+}
+
+Whirling* WhirlBegin(SceneObject* go, Vec3 axis, float angularVelocity, float time, float delay) {
+    return Whirling::Begin(go, axis, angularVelocity, time, delay).Get();
+}
+void WhirlPlay(Whirling& w) { w.Play(); }
+void WhirlPlayFor(Whirling& w, float time, float delay) { w.Play(time, delay); }
+void WhirlReset(Whirling& w) { w.Reset(); }
+
+}  // namespace
+
+void BindUiInput(luart::LuaState& state) {
+    state.BeginModule(nullptr);
+    luart::Class<"EaseFunctions", EaseFunctions, torvex::ScriptComponent>(state)
+        .Fn<"GetValue", &EaseFunctions::GetValue>()
+        .End();
+    state.BeginModule("EaseFunctions");
+    auto types = luart::Enum<tween::EaseType>(state, "EaseType");
+    for (int i = 0; i < tween::kEaseTypeCount; ++i)
+        types.Value(std::string(tween::EaseTypeName(i)).c_str(), static_cast<tween::EaseType>(i));
+    types.End();
+    state.EndModule();
+
+    luart::Class<"Whirling", Whirling, torvex::ScriptComponent>(state)
+        .Fn<"Begin", &WhirlBegin>()
+        .Method<"Set", &Whirling::Set>()
+        .Methods<"Play", &WhirlPlay, &WhirlPlayFor>()
+        .Method<"Reset", &WhirlReset>()
+        .Field<"axis", &Whirling::axis>()
+        .Field<"angularVelocity", &Whirling::angularVelocity>()
+        .Field<"time", &Whirling::time>()
+        .Field<"delay", &Whirling::delay>()
+        .Field<"ignoreTimeScale", &Whirling::ignoreTimeScale>()
+        .Field<"play", &Whirling::play>()
+        .Field<"playTime", &Whirling::playTime>()
+        .End();
+
+    luart::Class<"SpringValue", SpringValue, torvex::ScriptComponent>(state)
+        .Fns<"Begin", &SpringBeginPlain, &SpringBegin>()
+        .ReadOnly<"Value", &SpringValue::Value>()
+        .Field<"from", &SpringValue::from>()
+        .Field<"to", &SpringValue::to>()
+        .Field<"strength", &SpringValue::strength>()
+        .Field<"ignoreTimeScale", &SpringValue::ignoreTimeScale>()
+        .End();
+    state.EndModule();
+}
+
+}  // namespace vask

@@ -1,0 +1,12 @@
+#pragma once
+// The Lua classes of the UI input and motion library.
+
+namespace luart {
+class LuaState;
+}
+
+namespace vask {
+
+void BindUiInput(luart::LuaState& state);
+
+}  // namespace vask
