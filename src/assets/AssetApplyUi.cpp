@@ -5,6 +5,7 @@
 #include "platform/engine/assets/Sprite.h"
 #include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/RawImage.h"
+#include "platform/engine/ui/Text.h"
 
 namespace vask {
 
@@ -56,6 +57,19 @@ bool AssetApplyUi::ApplyRawImage(torvex::Component* cmp, const std::string& fiel
     Ref<torvex::Texture> t = As<torvex::Texture>(to);
     raw->SetTexture(t);
     from = Ref<Object>(t.Get());
+    return true;
+}
+
+bool AssetApplyUi::ApplyText(torvex::Component* cmp, const std::string& field, Ref<Object>& from,
+                             const Ref<Object>& to) {
+    auto* text = dynamic_cast<torvex::Text*>(cmp);
+    if (!text || field != AssetLink::FIELD_UI_TEXT_FONT) return ApplyGraphic(cmp, field, from, to);
+    if (!Expected(text->font().Get(), from)) return true;
+    // Exactly a font; anything else clears the field.
+    Object* o = to.Get();
+    Ref<torvex::Font> f = o && typeid(*o) == typeid(torvex::Font) ? As<torvex::Font>(to) : nullptr;
+    text->SetFont(f);
+    from = Ref<Object>(f.Get());
     return true;
 }
 

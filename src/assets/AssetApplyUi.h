@@ -1,6 +1,6 @@
 #pragma once
-// The built-in asset handlers of the canvas graphics: a graphic's material, an image's sprite
-// and a raw image's texture. Each writes only over the expected old value.
+// The built-in asset handlers of the canvas graphics: a graphic's material, an image's sprite,
+// a raw image's texture and a text's font. Each writes only over the expected old value.
 
 #include "assets/AssetLink.h"
 
@@ -15,6 +15,9 @@ struct AssetApplyUi {
     // A field other than "m_Texture" goes on to ApplyGraphic.
     static bool ApplyRawImage(torvex::Component* cmp, const std::string& field, torvex::Ref<torvex::Object>& from,
                               const torvex::Ref<torvex::Object>& to);
+    // "m_FontData.m_Font" takes exactly a font; other fields go on to ApplyGraphic.
+    static bool ApplyText(torvex::Component* cmp, const std::string& field, torvex::Ref<torvex::Object>& from,
+                          const torvex::Ref<torvex::Object>& to);
 };
 
 }  // namespace vask

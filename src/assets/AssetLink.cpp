@@ -9,6 +9,7 @@
 #include "platform/engine/assets/DataObject.h"
 #include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/RawImage.h"
+#include "platform/engine/ui/Text.h"
 
 namespace vask {
 
@@ -78,6 +79,7 @@ std::unordered_map<const corelib::Type*, AssetLink::OnApplyAsset>& AssetLink::Ha
         t[&torvex::Graphic::StaticType()] = &AssetApplyUi::ApplyGraphic;
         t[&torvex::Image::StaticType()] = &AssetApplyUi::ApplyImage;
         t[&torvex::RawImage::StaticType()] = &AssetApplyUi::ApplyRawImage;
+        t[&torvex::Text::StaticType()] = &AssetApplyUi::ApplyText;
         return t;
     }();
     return table;

@@ -14,6 +14,7 @@
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/RawImage.h"
+#include "platform/engine/ui/Text.h"
 
 namespace assets_test {
 namespace {
@@ -85,6 +86,25 @@ TEST_F(ApplyUiTest, RawImageTextureAndGraphicMaterial) {
     AssetLink::ApplyAsset(raw, "m_Material", matFrom, Ref<torvex::Object>(mat_.Get()));
     EXPECT_EQ(raw->material().Get(), mat_.Get());
     EXPECT_EQ(matFrom.Get(), mat_.Get());
+}
+
+TEST_F(ApplyUiTest, TextFontOnlyOverTheExpectedValue) {
+    auto* text = Make<torvex::Text>();
+    auto font = torvex::Font::Create("f");
+    auto other = torvex::Font::Create("g");
+    Ref<torvex::Object> from(other.Get());  // not what the text holds: nothing written
+    AssetLink::ApplyAsset(text, "m_FontData.m_Font", from, Ref<torvex::Object>(font.Get()));
+    EXPECT_NE(text->font().Get(), font.Get());
+    from = Ref<torvex::Object>(text->font().Get());
+    AssetLink::ApplyAsset(text, "m_FontData.m_Font", from, Ref<torvex::Object>(font.Get()));
+    EXPECT_EQ(text->font().Get(), font.Get());
+    EXPECT_EQ(from.Get(), font.Get());
+    // Not a font: none is written; the material still reaches the graphic's handler.
+    AssetLink::ApplyAsset(text, "m_FontData.m_Font", from, Ref<torvex::Object>(tex_.Get()));
+    EXPECT_FALSE(text->font());
+    Ref<torvex::Object> matFrom = AssetLink::FORCE_APPLY_FROM();
+    AssetLink::ApplyAsset(text, "m_Material", matFrom, Ref<torvex::Object>(mat_.Get()));
+    EXPECT_EQ(text->material().Get(), mat_.Get());
 }
 
 }  // namespace
