@@ -11,6 +11,9 @@
 
 #include "engine/engine_fixture.h"
 #include "platform/corelib/Text.h"
+#include "platform/engine/assets/AssetCodec.h"
+#include "platform/engine/assets/BundleImporter.h"
+#include "platform/engine/assets/EngineImporters.h"
 #include "platform/engine/assets/Font.h"
 #include "platform/engine/gui/BuiltinFontData.h"
 #include "platform/engine/gui/FontGlyphs.h"
@@ -321,6 +324,32 @@ TEST_F(TextGenTest, BuiltinFontAdvancesMatchFreeType) {
     ASSERT_TRUE(g.Populate("a\xE4\xB8\xAD" "b", Settings(400, 100, FontGlyphs::Builtin())));
     EXPECT_TRUE(ZeroSize(g, 1));
     EXPECT_FALSE(ZeroSize(g, 2));
+}
+
+// A font asset packed from the system's font file (bundle kind 4) draws through FreeType with
+// the built-in font's metrics.
+TEST_F(TextGenTest, AFontAssetFromItsFileDrawsThroughFreeType) {
+    RegisterEngineImporters();
+    auto entries = BundleImporters::ImportFile(VASK_DEJAVU_SANS_PATH);
+    ASSERT_TRUE(entries.has_value());
+    ASSERT_EQ(entries->size(), 1u);
+    EXPECT_EQ((*entries)[0].kind, AssetKind::Font);
+    Ref<Font> font = AssetCodec::Decode((*entries)[0], {}, {}).As<Font>();
+    ASSERT_TRUE(Alive(font));
+    FontGlyphs& fg = FontGlyphs::Of(font.Get());
+    EXPECT_FALSE(fg.isTestFont());
+    GlyphInfo mine, builtin;
+    ASSERT_TRUE(fg.GetGlyphMetrics(U'g', 20, FontStyle::Normal, mine));
+    ASSERT_TRUE(FontGlyphs::Of(FontGlyphs::Builtin().Get()).GetGlyphMetrics(U'g', 20, FontStyle::Normal, builtin));
+    EXPECT_EQ(mine.advance, builtin.advance);
+    EXPECT_EQ(mine.minY, builtin.minY);
+    EXPECT_LT(mine.minY, 0);  // the descender
+    // Bytes that are no font: a font without glyphs, which draws nothing.
+    auto broken = Font::Create("broken", {1, 2, 3, 4});
+    EXPECT_FALSE(FontGlyphs::Of(broken.Get()).HasCharacter(U'a'));
+    TextGenerator g;
+    ASSERT_TRUE(g.Populate("ab", Settings(100, 100, broken)));
+    EXPECT_TRUE(ZeroSize(g, 0));
 }
 
 }  // namespace

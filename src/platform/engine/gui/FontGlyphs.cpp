@@ -30,7 +30,7 @@ namespace {
 
 // Sizes outside this range have no glyphs.
 constexpr int kMinSize = 1;
-constexpr int kMaxSize = 1024;
+constexpr int kMaxSize = 256;
 constexpr int kPadding = 1;
 
 // Test font: advance as a fraction of the size.

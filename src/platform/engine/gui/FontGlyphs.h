@@ -1,5 +1,5 @@
 #pragma once
-// Glyphs of a font: metrics per character at an integer size and style, and a glyph atlas per
+// Glyphs of a font: metrics per character at an integer size (1 to 256) and style, and a glyph atlas per
 // font (an engine texture) that holds only the characters asked for. A font with file bytes is
 // read through FreeType, unhinted, so its metrics are the same on every machine with the same
 // font file; a font without bytes is the test font with fixed metrics (an ASCII advance of half
