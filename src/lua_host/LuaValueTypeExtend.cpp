@@ -42,7 +42,7 @@ int RequireRef(lua_State* L, bool isNew) {
     throw luart::LuaException(std::move(message));
 }
 
-// The rectangle's run-time type; registered here while the engine registers none.
+// The rectangle's run-time type (the engine registers it with its value types).
 const corelib::Type& RectType() {
     static const corelib::Type& t = []() -> const corelib::Type& {
         if (const corelib::Type* known = corelib::Type::TryOf<torvex::Rect>()) return *known;

@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include "platform/corelib/Text.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/math/MathF.h"
 #include "platform/engine/math/Quat.h"
+#include "platform/engine/ui/Camera.h"
 
 namespace vask::util {
 namespace {
@@ -228,6 +230,29 @@ std::vector<torvex::Component*> TorvexExtend::GetComponentsInAllChild(const torv
                                                                       const corelib::Type& type, bool self) {
     return torvex::Alive(cmp) ? GetComponentsInAllChild(cmp->sceneObject(), type, self)
                               : std::vector<torvex::Component*>();
+}
+
+namespace {
+const torvex::Camera* CameraOrMain(const torvex::Camera* camera) {
+    if (!camera) camera = torvex::Camera::main();
+    return torvex::Alive(camera) ? camera : nullptr;
+}
+}  // namespace
+
+TorvexExtend::Vec3 TorvexExtend::GetMousePosition(const torvex::Transform* trans, const torvex::Camera* camera) {
+    camera = CameraOrMain(camera);
+    if (!camera || !torvex::Alive(trans)) return {};
+    Vec3 pointer = torvex::Input::mousePosition();
+    Vec3 world = camera->ScreenToWorldPoint({pointer.x, pointer.y, 0.0f});
+    return trans->InverseTransformPoint(world);
+}
+
+torvex::Rect TorvexExtend::GetScreenRect(const torvex::Transform* trans, const torvex::Camera* camera) {
+    camera = CameraOrMain(camera);
+    if (!camera || !torvex::Alive(trans)) return {};
+    Vec3 a = trans->InverseTransformPoint(camera->ViewportToWorldPoint({0.0f, 0.0f, 0.0f}));
+    Vec3 b = trans->InverseTransformPoint(camera->ViewportToWorldPoint({1.0f, 1.0f, 1.0f}));
+    return {a.x, a.y, b.x - a.x, b.y - a.y};
 }
 
 }  // namespace vask::util

@@ -12,8 +12,13 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/math/Bounds.h"
+#include "platform/engine/math/Rect.h"
 #include "platform/engine/math/Vec.h"
 #include "platform/engine/web/WebRequest.h"
+
+namespace torvex {
+class Camera;
+}
 
 namespace vask::util {
 
@@ -78,6 +83,13 @@ public:
     static void SetLocalX(torvex::Transform* trans, float x);
     static void SetLocalY(torvex::Transform* trans, float y);
     static void SetLocalZ(torvex::Transform* trans, float z);
+
+    // The pointer's screen position (depth 0) through `camera` (the main one when none) as a
+    // point in `trans`'s local space; the zero vector when either is not alive.
+    static Vec3 GetMousePosition(const torvex::Transform* trans, const torvex::Camera* camera = nullptr);
+    // The camera's view (viewport (0, 0, 0) to (1, 1, 1)) in `trans`'s local space as x, y,
+    // width, height; all zero when either is not alive.
+    static torvex::Rect GetScreenRect(const torvex::Transform* trans, const torvex::Camera* camera = nullptr);
 
     // The first transform from `trans` (with `self`) or its parent upward whose object has the tag.
     static torvex::Transform* FindInParentByTag(torvex::Transform* trans, std::string_view tag, bool self);

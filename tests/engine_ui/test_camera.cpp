@@ -3,6 +3,8 @@
 #include "engine/engine_fixture.h"
 #include "platform/engine/RectTransform.h"
 #include "platform/engine/Screen.h"
+#include "platform/engine/ComponentClasses.h"
+#include "platform/engine/assets/RenderTexture.h"
 #include "platform/engine/ui/Camera.h"
 
 namespace torvex::test {
@@ -99,6 +101,48 @@ TEST_F(CameraTest, MainCameraAndOrder) {
     EXPECT_EQ(Camera::allCameras(), (std::vector<Camera*>{a, c}));
     a->sceneObject()->SetActive(false);
     EXPECT_EQ(Camera::allCamerasCount(), 1);
+}
+
+// Notes the camera of every after-render occasion on its object.
+class AfterRender : public ScriptComponent {
+public:
+    void OnPostRender(Component* camera) override { Trace().push_back(camera->name()); }
+};
+
+TEST_F(CameraTest, AfterRenderReachesEachCameraObjectByDepth) {
+    Camera* back = Make("back", true);
+    Camera* front = Make("front", true);
+    Camera* off = Make("off", true);
+    back->SetDepth(5);
+    front->SetDepth(-1);
+    off->SetEnabled(false);
+    for (Camera* c : {back, front, off}) c->sceneObject()->AddComponent<AfterRender>();
+    Frame();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"front", "back"}));
+}
+
+TEST_F(CameraTest, TargetTextureIsTheCameraSize) {
+    Camera* cam = Make("cam", true);
+    EXPECT_EQ(cam->pixelRect(), (Rect{0, 0, 800, 400}));
+    auto target = RenderTexture::Create(64, 32);
+    cam->SetTargetTexture(target);
+    cam->SetRect({0.5f, 0, 0.5f, 1});
+    EXPECT_EQ(cam->pixelWidth(), 64);
+    EXPECT_EQ(cam->pixelRect(), (Rect{32, 0, 32, 32}));
+    ExpectNear(cam->WorldToScreenPoint({0, 0, 0}), {48, 16, 10});
+    DestroyImmediate(target);
+    EXPECT_EQ(cam->pixelWidth(), 800) << "a destroyed target leaves the screen";
+}
+
+TEST_F(CameraTest, ClassesAreKnownByNameBeforeAnyInstance) {
+    for (const char* name : {"Camera", "Torvex.Canvas", "Canvas", "CanvasRenderer", "Image", "RawImage"}) {
+        const ComponentClasses::Entry* e = ComponentClasses::Find(name);
+        ASSERT_NE(e, nullptr) << name;
+        auto o = SceneObject::Create("ByName");
+        o->AddComponent<RectTransform>();
+        EXPECT_TRUE(o->AddComponent(*e->type)) << name;
+    }
+    EXPECT_EQ(ObjectTemplate::FindComponentClass("Image"), ComponentClasses::Find("Image")->cls);
 }
 
 class DerivedCamera : public Camera {};

@@ -1,5 +1,7 @@
 #include <stdexcept>
 
+#include "platform/corelib/Exceptions.h"
+
 #include "engine_ui/ui_fixture.h"
 #include "platform/engine/ui/ContentSizeFitter.h"
 #include "platform/engine/ui/MeshBuilder.h"
@@ -111,6 +113,16 @@ TEST_F(RebuildTest, ModifiersRunAfterTheBuildInComponentOrder) {
     third->SetEnabled(false);
     Frame();
     EXPECT_EQ(Trace(), (std::vector<std::string>{"g.build", "first.on@4", "second.off@4"}));
+}
+
+TEST_F(RebuildTest, ModifierNeedsAGraphicOnItsObject) {
+    auto bare = SceneObject::Create("bare");
+    bare->AddComponent<RectTransform>();
+    EXPECT_THROW(bare->AddComponent<Recorder>(), corelib::InvalidOperationException);
+    EXPECT_FALSE(bare->GetComponent<Recorder>()) << "nothing is added";
+    EXPECT_EQ(bare->components().size(), 1u);
+    auto* g = AddGraphic<Counting>("g");
+    EXPECT_TRUE(g->sceneObject()->AddComponent<Recorder>());
 }
 
 TEST_F(RebuildTest, MaterialStepSeesTheTextureOfTheGeometryStep) {

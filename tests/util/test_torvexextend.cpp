@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/Input.h"
 #include "platform/engine/Player.h"
+#include "platform/engine/Screen.h"
 #include "platform/engine/SceneObject.h"
 #include "util/FollowComponents.h"
 #include "util/TorvexExtend.h"
+#include "platform/engine/ui/Camera.h"
 
 using torvex::Vec3;
 using vask::util::TorvexExtend;
@@ -275,6 +278,28 @@ TEST_F(TorvexScene, BindLocalPositionAndLockEulerAngles) {
     parent->transform()->SetEulerAngles(Vec3(0, 0, 45));
     player.Frame(0.016f);
     EXPECT_TRUE(locked->transform()->eulerAngles() == Vec3(0, 90, 0));
+}
+
+// An 800 x 400 screen seen by an orthographic camera of size 5 at z = -10: 20 x 10 units.
+TEST_F(TorvexScene, MousePositionAndScreenRectInLocalSpace) {
+    torvex::Screen::SetSize(800, 400);
+    auto target = SceneObject::Create("target");
+    target->transform()->SetPosition({2, 1, 0});
+    target->transform()->SetLocalScale({2, 2, 2});
+    torvex::Input::SetMousePosition({600, 300, 0});
+    EXPECT_TRUE(TorvexExtend::GetMousePosition(target->transform()) == Vec3(0, 0, 0)) << "no main camera";
+    EXPECT_TRUE(TorvexExtend::GetScreenRect(target->transform()) == torvex::Rect{});
+
+    auto eye = SceneObject::Create("eye");
+    eye->transform()->SetPosition({0, 0, -10});
+    auto cam = eye->AddComponent<torvex::Camera>();
+    cam->SetOrthographic(true);
+    EXPECT_TRUE(TorvexExtend::GetMousePosition(target->transform(), cam.Get()) == Vec3(1.5f, 0.75f, -5));
+    eye->SetTag(torvex::Camera::kMainCameraTag);
+    EXPECT_TRUE(TorvexExtend::GetMousePosition(target->transform()) == Vec3(1.5f, 0.75f, -5)) << "the main camera";
+    EXPECT_TRUE(TorvexExtend::GetScreenRect(target->transform()) == (torvex::Rect{-6, -3, 10, 5}));
+    EXPECT_TRUE(TorvexExtend::GetMousePosition(nullptr, cam.Get()) == Vec3(0, 0, 0)) << "no transform";
+    torvex::Screen::Reset();
 }
 
 }  // namespace

@@ -74,6 +74,10 @@ public:
 
     bool IsScriptComponent() const noexcept { return script_; }
     bool IsBehaviour() const noexcept { return behaviour_; }
+
+    // Asked before the component joins `owner`: a class that needs another component on its
+    // object throws corelib::InvalidOperationException when it is missing (nothing is added).
+    virtual void CheckRequiredComponents(const SceneObject& /*owner*/) const {}
     const ComponentClass* componentClass() const noexcept { return class_; }
 
 protected:

@@ -10,6 +10,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/math/Color.h"
+#include "platform/engine/math/Rect.h"
 #include "platform/engine/math/Quat.h"
 #include "platform/engine/math/Vec.h"
 
@@ -95,6 +96,13 @@ void RegisterValueTypes() {
         (void)Type::Register<Vec4>("Torvex.Vec4", kEngineModule).Done();
         (void)Type::Register<Quat>("Torvex.Quat", kEngineModule).Done();
         (void)Type::Register<Color>("Torvex.Color", kEngineModule).Done();
+        (void)Type::Register<Rect>("Torvex.Rect", kEngineModule)
+            .Field("x", &Rect::x)
+            .Field("y", &Rect::y)
+            .Field("width", &Rect::width)
+            .Field("height", &Rect::height)
+            .Constructor<float, float, float, float>()
+            .Done();
         return true;
     }();
     (void)once;

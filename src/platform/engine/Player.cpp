@@ -14,6 +14,7 @@
 #include "platform/engine/Screen.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/audio/Audio.h"
+#include "platform/engine/ui/UiComponents.h"
 #include "platform/engine/detail/Engine.h"
 #include "platform/engine/detail/Scheduler.h"
 #include "platform/engine/web/WebRequest.h"
@@ -142,6 +143,7 @@ Player::Player() {
     SetMainThread();
     RegisterEngineTypes();
     AudioMixer::Install();
+    RegisterUiComponents();
     EngineLog::Reset();
     ResetEngine();
     {

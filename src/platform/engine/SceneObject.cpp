@@ -70,6 +70,7 @@ void SceneObject::Attach(std::shared_ptr<Component> c, const ComponentClass& cls
     if (IsDestroyed() || destroying_)
         throw MissingReferenceError("Cannot add a component to a destroyed scene object.");
     Component* raw = c.get();
+    raw->CheckRequiredComponents(*this);
     ObjectTable::Add(c);
     raw->owner_ = this;
     Lifecycle::SetClass(*raw, cls);

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/FrameServices.h"
+#include "platform/engine/Player.h"
 #include "platform/engine/RectTransform.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/Transform.h"
+#include "platform/engine/assets/RenderTexture.h"
 
 namespace torvex {
 
@@ -28,7 +31,11 @@ constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
 }  // namespace
 
 Camera::Camera() {
-    static const bool installed = (SetScreenRayProvider(&CameraRay), true);
+    static const bool installed = [] {
+        SetScreenRayProvider(&CameraRay);
+        FrameServices::Add(FramePhase::Render, "camera after-render", 10, &Camera::RenderAll);
+        return true;
+    }();
     (void)installed;
     Cameras().push_back(this);
 }
@@ -51,9 +58,28 @@ Camera* Camera::main() {
     return nullptr;
 }
 
+Ref<RenderTexture> Camera::targetTexture() const { return target_; }
+void Camera::SetTargetTexture(Ref<RenderTexture> t) { target_ = std::move(t); }
+
+int Camera::pixelWidth() const { return Alive(target_) ? target_->width() : Screen::width(); }
+int Camera::pixelHeight() const { return Alive(target_) ? target_->height() : Screen::height(); }
+
+std::vector<Camera*> Camera::camerasByDepth() {
+    std::vector<Camera*> list = allCameras();
+    std::stable_sort(list.begin(), list.end(), [](const Camera* a, const Camera* b) { return a->depth() < b->depth(); });
+    return list;
+}
+
+void Camera::RenderAll() {
+    std::vector<Ref<Camera>> list;
+    for (Camera* c : camerasByDepth()) list.emplace_back(c);
+    for (auto& c : list)
+        if (Alive(c) && c->isActiveAndEnabled()) Player::DeliverPostRender(*c);
+}
+
 Rect Camera::pixelRect() const {
-    float w = static_cast<float>(Screen::width());
-    float h = static_cast<float>(Screen::height());
+    float w = static_cast<float>(pixelWidth());
+    float h = static_cast<float>(pixelHeight());
     return {viewport_.x * w, viewport_.y * h, viewport_.width * w, viewport_.height * h};
 }
 
@@ -112,6 +138,7 @@ void Camera::CopyFieldsFrom(const Component& source, const CloneMap& map) {
     far_ = s.far_;
     background_ = s.background_;
     viewport_ = s.viewport_;
+    target_ = map.Remap(s.target_);
 }
 
 }  // namespace torvex

@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Object.h"
 #include "platform/engine/math/Color.h"
 #include "platform/engine/math/Rect.h"
 #include "platform/engine/math/Vec.h"
 
 namespace torvex {
+
+class RenderTexture;
 
 class Camera : public Behaviour {
 public:
@@ -47,11 +50,22 @@ public:
     void SetFarClipPlane(float f) noexcept { far_ = f; }
     Color backgroundColor() const noexcept { return background_; }
     void SetBackgroundColor(Color c) noexcept { background_ = c; }
-    // The viewport in 0..1 of the screen; pixelRect is it in screen pixels.
+    // The viewport in 0..1 of the target; pixelRect is it in the target's pixels.
     Rect rect() const noexcept { return viewport_; }
     void SetRect(const Rect& r) noexcept { viewport_ = r; }
     Rect pixelRect() const;
     float aspect() const;
+    // The texture the camera draws into instead of the screen (none: the screen). Its size is
+    // the camera's target size.
+    Ref<RenderTexture> targetTexture() const;
+    void SetTargetTexture(Ref<RenderTexture> t);
+    int pixelWidth() const;
+    int pixelHeight() const;
+
+    // The render phase's work for cameras: each enabled camera, lowest depth first (creation
+    // order for equal depths), gets its after-render occasion delivered to its object.
+    static std::vector<Camera*> camerasByDepth();
+    static void RenderAll();
 
     // Screen points are pixels from the bottom-left with z the distance along forward.
     Vec3 WorldToScreenPoint(const Vec3& world) const;
@@ -77,6 +91,7 @@ private:
     float far_ = 1000.0f;
     Color background_{0.0f, 0.0f, 0.0f, 0.0f};
     Rect viewport_{0.0f, 0.0f, 1.0f, 1.0f};
+    Ref<RenderTexture> target_;
 };
 
 }  // namespace torvex

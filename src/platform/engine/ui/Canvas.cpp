@@ -53,6 +53,9 @@ void Canvas::SetWorldCamera(Camera* c) {
     FitToScreen();
 }
 
+Ref<Camera> Canvas::worldCameraRef() const { return camera_; }
+void Canvas::SetWorldCameraRef(Ref<Camera> c) { SetWorldCamera(c.Get()); }
+
 void Canvas::SetPlaneDistance(float d) {
     planeDistance_ = d;
     FitToScreen();
@@ -95,16 +98,18 @@ void Canvas::FitToScreen() {
     if (!isActiveAndEnabled() || mode_ == RenderMode::WorldSpace || !isRootCanvas()) return;
     auto* rt = dynamic_cast<RectTransform*>(transform());
     if (!rt) return;
-    float w = static_cast<float>(Screen::width());
-    float h = static_cast<float>(Screen::height());
+    Camera* cam = worldCamera();
+    const bool onCamera = mode_ == RenderMode::ScreenSpaceCamera && cam;
+    // A camera canvas covers its camera's target (the screen or its texture).
+    float w = static_cast<float>(onCamera ? cam->pixelWidth() : Screen::width());
+    float h = static_cast<float>(onCamera ? cam->pixelHeight() : Screen::height());
     Vec2 size{w / scaleFactor_, h / scaleFactor_};
     Vec3 scale{scaleFactor_, scaleFactor_, scaleFactor_};
     if (rt->anchorMin() != Vec2{0, 0}) rt->SetAnchorMin({0, 0});
     if (rt->anchorMax() != Vec2{0, 0}) rt->SetAnchorMax({0, 0});
     if (rt->pivot() != Vec2{0.5f, 0.5f}) rt->SetPivot({0.5f, 0.5f});
     if (rt->sizeDelta() != size) rt->SetSizeDelta(size);
-    Camera* cam = worldCamera();
-    if (mode_ == RenderMode::ScreenSpaceCamera && cam) {
+    if (onCamera) {
         // The canvas plane faces the camera at the plane distance and covers its view.
         Transform* ct = cam->transform();
         Vec3 centre = cam->ScreenToWorldPoint({w * 0.5f, h * 0.5f, planeDistance_});

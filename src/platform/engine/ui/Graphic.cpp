@@ -57,6 +57,8 @@ void Graphic::SetMaterial(Ref<Material> m) {
     SetMaterialDirty();
 }
 
+bool Graphic::IsRaycastLocationValid(Vec2 /*screenPoint*/, const Camera* /*eventCamera*/) const { return true; }
+
 RectTransform* Graphic::rectTransform() const { return dynamic_cast<RectTransform*>(transform()); }
 
 Canvas* Graphic::canvas() const { return canvas_; }

@@ -8,10 +8,12 @@
 #include "platform/engine/assets/Texture.h"
 #include "platform/engine/math/Color.h"
 #include "platform/engine/math/Rect.h"
+#include "platform/engine/math/Vec.h"
 #include "platform/engine/ui/CanvasUpdate.h"
 
 namespace torvex {
 
+class Camera;
 class Canvas;
 class CanvasRenderer;
 class MeshBuilder;
@@ -44,6 +46,10 @@ public:
     virtual Ref<Texture> mainTexture() const { return defaultGraphicTexture(); }
     bool raycastTarget() const noexcept { return raycastTarget_; }
     void SetRaycastTarget(bool on) noexcept { raycastTarget_ = on; }
+    // Whether a ray cast at this screen point (pixels from the bottom-left) may hit the graphic,
+    // once its rect holds the point; `eventCamera` is the canvas's camera (none for overlay).
+    // Every location is valid for the base.
+    virtual bool IsRaycastLocationValid(Vec2 screenPoint, const Camera* eventCamera) const;
 
     RectTransform* rectTransform() const;
     // The nearest enabled canvas above the graphic (none while disabled or outside a canvas).

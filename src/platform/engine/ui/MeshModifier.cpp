@@ -1,5 +1,6 @@
 #include "platform/engine/ui/MeshModifier.h"
 
+#include "platform/corelib/Exceptions.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/ui/Graphic.h"
 
@@ -7,6 +8,12 @@ namespace torvex {
 
 Graphic* BaseMeshEffect::graphic() const {
     return sceneObject() ? sceneObject()->GetComponent<Graphic>().Get() : nullptr;
+}
+
+void BaseMeshEffect::CheckRequiredComponents(const SceneObject& owner) const {
+    if (!owner.GetComponent<Graphic>())
+        throw corelib::InvalidOperationException("Adding component " + GetType()->Name() + " to " + owner.ToString() +
+                                                 " requires a Graphic on the same object.");
 }
 
 void BaseMeshEffect::OnEnable() {

@@ -24,6 +24,9 @@ public:
     // The whole-mesh form (for callers holding a mesh; does nothing by default).
     virtual void ModifyMesh(Mesh& /*mesh*/) {}
 
+    // A modifier joins only an object that holds a graphic.
+    void CheckRequiredComponents(const SceneObject& owner) const override;
+
     // The graphic rebuilds when the modifier comes or goes.
     void OnEnable() override;
     void OnDisable() override;

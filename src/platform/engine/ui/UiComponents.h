@@ -1,6 +1,7 @@
 #pragma once
-// Makes the camera, canvas, canvas renderer, image and raw-image classes known to templates by
-// name (once; later calls do nothing).
+// Registers the camera, canvas, canvas renderer, image and raw-image component classes (by-type
+// factory, templates, name lookups) and the run-time types of the abstract graphic and modifier
+// bases. The player runs it when it is made; later calls do nothing.
 
 namespace torvex {
 

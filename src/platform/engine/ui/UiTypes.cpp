@@ -1,5 +1,6 @@
 // Run-time types of the canvas, camera and graphic classes, with their serialized fields.
 
+#include "platform/engine/ComponentClasses.h"
 #include "platform/engine/EngineModule.h"
 #include "platform/engine/assets/ObjectTemplate.h"
 #include "platform/engine/ui/Camera.h"
@@ -9,12 +10,30 @@
 #include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/MeshModifier.h"
 #include "platform/engine/ui/RawImage.h"
+#include "platform/engine/assets/RenderTexture.h"
 #include "platform/engine/ui/UiComponents.h"
 
 namespace torvex {
 
 namespace {
 constexpr std::string_view kModule = kEngineModule;
+
+const corelib::Type& RenderModeType() {
+    static const corelib::Type& t = corelib::Type::Register<RenderMode>("Torvex.RenderMode", kModule)
+                                        .EnumValue("ScreenSpaceOverlay", RenderMode::ScreenSpaceOverlay)
+                                        .EnumValue("ScreenSpaceCamera", RenderMode::ScreenSpaceCamera)
+                                        .EnumValue("WorldSpace", RenderMode::WorldSpace)
+                                        .Done();
+    return t;
+}
+
+const corelib::Type& ImageTypeType() {
+    static const corelib::Type& t = corelib::Type::Register<Image::Type>("Torvex.ImageType", kModule)
+                                        .EnumValue("Simple", Image::Type::Simple)
+                                        .EnumValue("Sliced", Image::Type::Sliced)
+                                        .Done();
+    return t;
+}
 
 }  // namespace
 
@@ -29,15 +48,22 @@ const corelib::Type& Camera::StaticType() {
                                         .Property("fieldOfView", &Camera::fieldOfView, &Camera::SetFieldOfView)
                                         .Property("nearClipPlane", &Camera::nearClipPlane, &Camera::SetNearClipPlane)
                                         .Property("farClipPlane", &Camera::farClipPlane, &Camera::SetFarClipPlane)
+                                        .Property("backgroundColor", &Camera::backgroundColor,
+                                                  &Camera::SetBackgroundColor)
+                                        .Property("rect", &Camera::rect, &Camera::SetRect)
+                                        .Property("targetTexture", &Camera::targetTexture, &Camera::SetTargetTexture)
                                         .Done();
     return t;
 }
 const corelib::Type* Camera::GetType() const noexcept { return &StaticType(); }
 
 const corelib::Type& Canvas::StaticType() {
+    (void)RenderModeType();
     static const corelib::Type& t = corelib::Type::Register<Canvas>("Torvex.Canvas", kModule)
                                         .Base<Behaviour>()
-                                                                                .Property("scaleFactor", &Canvas::scaleFactor, &Canvas::SetScaleFactor)
+                                        .Property("renderMode", &Canvas::renderMode, &Canvas::SetRenderMode)
+                                        .Property("worldCamera", &Canvas::worldCameraRef, &Canvas::SetWorldCameraRef)
+                                        .Property("scaleFactor", &Canvas::scaleFactor, &Canvas::SetScaleFactor)
                                         .Property("planeDistance", &Canvas::planeDistance, &Canvas::SetPlaneDistance)
                                         .Property("referencePixelsPerUnit", &Canvas::referencePixelsPerUnit,
                                                   &Canvas::SetReferencePixelsPerUnit)
@@ -56,6 +82,7 @@ const corelib::Type* CanvasRenderer::GetType() const noexcept { return &StaticTy
 const corelib::Type& Graphic::StaticType() {
     static const corelib::Type& t = corelib::Type::Register<Graphic>("Torvex.Graphic", kModule)
                                         .Base<Behaviour>()
+                                        .Property("m_Color", &Graphic::color, &Graphic::SetColor)
                                         .Property("m_Material", &Graphic::material, &Graphic::SetMaterial)
                                         .Property("raycastTarget", &Graphic::raycastTarget, &Graphic::SetRaycastTarget)
                                         .Done();
@@ -71,10 +98,12 @@ const corelib::Type& MaskableGraphic::StaticType() {
 const corelib::Type* MaskableGraphic::GetType() const noexcept { return &StaticType(); }
 
 const corelib::Type& Image::StaticType() {
+    (void)ImageTypeType();
     static const corelib::Type& t = corelib::Type::Register<Image>("Torvex.Image", kModule)
                                         .Base<MaskableGraphic>()
                                         .Property(kSpriteField, &Image::sprite, &Image::SetSprite)
-                                                                                .Property("m_FillCenter", &Image::fillCenter, &Image::SetFillCenter)
+                                        .Property("m_Type", &Image::type, &Image::SetType)
+                                        .Property("m_FillCenter", &Image::fillCenter, &Image::SetFillCenter)
                                         .Done();
     return t;
 }
@@ -84,6 +113,7 @@ const corelib::Type& RawImage::StaticType() {
     static const corelib::Type& t = corelib::Type::Register<RawImage>("Torvex.RawImage", kModule)
                                         .Base<MaskableGraphic>()
                                         .Property(kTextureField, &RawImage::texture, &RawImage::SetTexture)
+                                        .Property("m_UVRect", &RawImage::uvRect, &RawImage::SetUVRect)
                                         .Done();
     return t;
 }
@@ -98,14 +128,14 @@ const corelib::Type* BaseMeshEffect::GetType() const noexcept { return &StaticTy
 
 void RegisterUiComponents() {
     static const bool done = [] {
-        ObjectTemplate::RegisterComponent<Camera>();
-        ObjectTemplate::RegisterComponent<Canvas>();
-        ObjectTemplate::RegisterComponent<CanvasRenderer>();
-        ObjectTemplate::RegisterComponent<Image>();
-        ObjectTemplate::RegisterComponent<RawImage>();
         (void)Graphic::StaticType();
         (void)MaskableGraphic::StaticType();
         (void)BaseMeshEffect::StaticType();
+        ComponentClasses::Register<Camera>();
+        ComponentClasses::Register<Canvas>();
+        ComponentClasses::Register<CanvasRenderer>();
+        ComponentClasses::Register<Image>();
+        ComponentClasses::Register<RawImage>();
         return true;
     }();
     (void)done;
