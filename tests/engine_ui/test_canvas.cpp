@@ -1,4 +1,5 @@
 #include "engine_ui/ui_fixture.h"
+#include "platform/engine/assets/ObjectTemplate.h"
 #include "platform/engine/ui/Camera.h"
 #include "platform/engine/ui/Image.h"
 
@@ -22,6 +23,51 @@ TEST_F(CanvasTest, RootOverlayRectFollowsTheScreen) {
     EXPECT_EQ(rt->rect(), (Rect{-320, -180, 640, 360}));
     EXPECT_EQ(rt->localScale(), (Vec3{2, 2, 2}));
     EXPECT_THROW(canvas_->SetScaleFactor(0), corelib::ArgumentOutOfRangeException);
+}
+
+// A template holds a camera, a canvas and widgets with their serialized fields; the copy draws.
+TEST_F(CanvasTest, TemplatesHoldCamerasCanvasesAndWidgets) {
+    auto tpl = ObjectTemplate::Build(R"(vask-template 2
+object 1 "Screen"
+  component 2 "Canvas"
+    renderMode = "ScreenSpaceCamera"
+    worldCamera = #4
+    planeDistance = 5
+  end
+  object 3 "Eye"
+    component 4 "Camera"
+      orthographic = true
+      depth = 2
+    end
+  end
+  object 5 "Panel"
+    sizeDelta (30, 20)
+    component 6 "Image"
+      m_Type = "Sliced"
+      m_Color = (1, 0, 0, 1)
+      m_RaycastTarget = false
+    end
+  end
+end
+)",
+                                     nullptr);
+    auto copy = Instantiate(tpl);
+    auto* canvas = copy->GetComponent<Canvas>().Get();
+    ASSERT_TRUE(canvas);
+    EXPECT_EQ(canvas->renderMode(), RenderMode::ScreenSpaceCamera);
+    EXPECT_EQ(canvas->planeDistance(), 5.0f);
+    Camera* cam = canvas->worldCamera();
+    ASSERT_TRUE(cam) << "the reference points at the copy's camera";
+    EXPECT_EQ(cam->sceneObject()->transform()->parent(), copy->transform());
+    EXPECT_TRUE(cam->orthographic());
+    EXPECT_EQ(cam->depth(), 2.0f);
+    auto* img = copy->transform()->Find("Panel")->sceneObject()->GetComponent<Image>().Get();
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->type(), Image::Type::Sliced);
+    EXPECT_FALSE(img->raycastTarget());
+    Frame();
+    ASSERT_EQ(img->canvasRenderer()->colors().size(), 4u);
+    EXPECT_EQ(img->canvasRenderer()->colors()[0], Rgba8(255, 0, 0, 255));
 }
 
 TEST_F(CanvasTest, WorldCanvasKeepsItsRect) {

@@ -139,9 +139,9 @@ TEST_F(ImageTest, RawImageDrawsItsTextureThroughTheUvRect) {
 }
 
 TEST_F(ImageTest, FieldsByName) {
-    EXPECT_NE(Image::StaticType().GetProperty("m_Sprite"), nullptr);
-    EXPECT_NE(RawImage::StaticType().GetProperty("m_Texture"), nullptr);
-    EXPECT_NE(Graphic::StaticType().GetProperty("m_Material"), nullptr);
+    EXPECT_NE(Image::StaticType().GetField("m_Sprite"), nullptr);
+    EXPECT_NE(RawImage::StaticType().GetField("m_Texture"), nullptr);
+    EXPECT_NE(Graphic::StaticType().GetField("m_Material"), nullptr);
 }
 
 }  // namespace

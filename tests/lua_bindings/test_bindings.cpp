@@ -18,6 +18,7 @@
 #include "platform/engine/assets/Shader.h"
 #include "platform/engine/assets/TextAsset.h"
 #include "platform/engine/assets/Texture.h"
+#include "platform/engine/ui/Graphic.h"
 #include "platform/lua/LuaException.h"
 
 namespace vask::test {
@@ -40,6 +41,7 @@ TEST_F(BindingsTest, LogRec) {
     RunScript("logrec.lua");
 }
 TEST_F(BindingsTest, ProgressHub) { RunScript("progress.lua"); }
+TEST_F(BindingsTest, CanvasCore) { RunScript("ui.lua"); }
 TEST_F(BindingsTest, Assets) {
     WriteFile(root_ / "Resources" / "Data" / "dat_hello.txt", "hello asset");
     WriteFile(root_ / "Resources" / "Data" / "dat_later.txt", "later asset");
@@ -196,7 +198,8 @@ TEST(LuaBindHooks, RunWhileTheirClassIsOpenInOrder) {
                          "TransformExtend.Register@Component Upper", "TransformExtend.Register@Component Lower",
                          "RectTransformExtend.Register@RectTransform Upper",
                          "RectTransformExtend.Register@RectTransform Lower",
-                         "LuaWebExtend.Register@WebRequest Upper", "LuaWebExtend.Register@WebRequest Lower"}));
+                         "LuaWebExtend.Register@WebRequest Upper", "LuaWebExtend.Register@WebRequest Lower",
+                         "GraphicExtend.Register@Graphic Upper", "GraphicExtend.Register@Graphic Lower"}));
 }
 
 TEST(LuaBindHooks, TheLuaHostDeclaresTheClassOpenHooks) {
@@ -239,6 +242,36 @@ TEST(LuaBindHooks, GraftedMembersReachDerivedClasses) {
         assert(go.transform:Grafted() == "grafted")
     )lua",
                    "grafted");
+}
+
+// A variable filled into the graphic class's hook reaches every graphic class, and no other.
+TEST(LuaBindHooks, GraphicHookExtendsEveryGraphicClass) {
+    torvex::Player player;
+    ResetLuaRegistrations();
+    LuaHostLibrary::Register();
+    LuaBindHooks::Fill("GraphicExtend.Register", "Test", [](luart::LuaState& s) {
+        ASSERT_EQ(s.CurrentClass()->name, "Graphic");
+        s.RegVar("spriteName", [](lua_State* L) {
+            auto* g = luart::CheckObject<torvex::Graphic>(L, 1);
+            lua_pushstring(L, g ? g->name().c_str() : "none");
+            return 1;
+        }, nullptr);
+    });
+    luart::LuaState state;
+    LuaBindCustom::Bind(state);
+    LuaBinders::RunAll(state);
+    state.Start();
+    ResetLuaRegistrations();
+    state.DoString(R"lua(
+        local go = SceneObject.New("icon")
+        go:AddComponent(RectTransform)
+        assert(go:AddComponent(Image).spriteName == "icon")
+        local raw = SceneObject.New("raw")
+        raw:AddComponent(RectTransform)
+        assert(raw:AddComponent(RawImage).spriteName == "raw")
+        assert(SceneObject.New("eye"):AddComponent(Camera).spriteName == nil)
+    )lua",
+                   "graphic hook");
 }
 
 // The same engine object pushes the same userdata; a destroyed one pushes nil.

@@ -50,10 +50,29 @@ local introDone = false
 -- A scene object found by name and moved each frame.
 local hero = SceneObject.Find("Hero") or SceneObject.New("Hero")
 
+-- The Start scene's canvas: once the canvas update built its graphics, each one's rect size.
+local function LogCanvas()
+    local canvas = SceneObject.Find("Canvas")
+    if not canvas then
+        TLogError("demo: the Start scene has no canvas")
+        return
+    end
+    local root = canvas.transform
+    for i = 0, root.childCount - 1 do
+        local graphic = root:GetChild(i):GetComponent("Graphic")
+        if graphic then
+            local r = graphic:GetPixelAdjustedRect()
+            TLog(string.format("demo: graphic %s %g x %g, texture %s", tostring(graphic), r.width, r.height,
+                graphic.mainTexture.name))
+        end
+    end
+end
+
 -- The per-frame beat: quit once the answers are in and a few frames have passed.
 local frames = 0
 UpdateBeat:Add(function(dt)
     frames = frames + 1
+    if frames == 1 then LogCanvas() end
     if not introDone then
         local done, pro = intro:doneAndProcess()
         TLog(string.format("demo: loading %s %.0f%% (%d loading)", intro.name, pro * 100, AssetManager.loadingCount))

@@ -115,6 +115,7 @@ void RegisterGeneratedBindings(luart::LuaState& state) {
     bind::BindPackTexture(state);
     bind::BindLoaders(state);
     bind::BindWeb(state);
+    bind::BindUi(state);
     state.RegFunction("typeof", TypeOf);
     state.EndModule();
 }

@@ -53,9 +53,6 @@ void Canvas::SetWorldCamera(Camera* c) {
     FitToScreen();
 }
 
-Ref<Camera> Canvas::worldCameraRef() const { return camera_; }
-void Canvas::SetWorldCameraRef(Ref<Camera> c) { SetWorldCamera(c.Get()); }
-
 void Canvas::SetPlaneDistance(float d) {
     planeDistance_ = d;
     FitToScreen();

@@ -29,8 +29,6 @@ public:
     // The camera of the screen-with-camera and world modes (may be none).
     Camera* worldCamera() const;
     void SetWorldCamera(Camera* c);
-    Ref<Camera> worldCameraRef() const;
-    void SetWorldCameraRef(Ref<Camera> c);
     // Distance of the canvas plane from the camera in the screen-with-camera mode.
     float planeDistance() const noexcept { return planeDistance_; }
     void SetPlaneDistance(float d);

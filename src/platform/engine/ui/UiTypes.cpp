@@ -37,21 +37,21 @@ const corelib::Type& ImageTypeType() {
 
 }  // namespace
 
+// Serialized fields are data members (templates and asset links set them as fields); a field
+// set that way is seen at the next enable, which dirties everything.
 const corelib::Type& Camera::StaticType() {
     static const corelib::Type& t = corelib::Type::Register<Camera>("Torvex.Camera", kModule)
                                         .Base<Behaviour>()
-                                        .Property("depth", &Camera::depth, &Camera::SetDepth)
-                                        .Property("cullingMask", &Camera::cullingMask, &Camera::SetCullingMask)
-                                        .Property("orthographic", &Camera::orthographic, &Camera::SetOrthographic)
-                                        .Property("orthographicSize", &Camera::orthographicSize,
-                                                  &Camera::SetOrthographicSize)
-                                        .Property("fieldOfView", &Camera::fieldOfView, &Camera::SetFieldOfView)
-                                        .Property("nearClipPlane", &Camera::nearClipPlane, &Camera::SetNearClipPlane)
-                                        .Property("farClipPlane", &Camera::farClipPlane, &Camera::SetFarClipPlane)
-                                        .Property("backgroundColor", &Camera::backgroundColor,
-                                                  &Camera::SetBackgroundColor)
-                                        .Property("rect", &Camera::rect, &Camera::SetRect)
-                                        .Property("targetTexture", &Camera::targetTexture, &Camera::SetTargetTexture)
+                                        .Field("depth", &Camera::depth_)
+                                        .Field("cullingMask", &Camera::cullingMask_)
+                                        .Field("orthographic", &Camera::orthographic_)
+                                        .Field("orthographicSize", &Camera::orthoSize_)
+                                        .Field("fieldOfView", &Camera::fov_)
+                                        .Field("nearClipPlane", &Camera::near_)
+                                        .Field("farClipPlane", &Camera::far_)
+                                        .Field("backgroundColor", &Camera::background_)
+                                        .Field("rect", &Camera::viewport_)
+                                        .Field("targetTexture", &Camera::target_)
                                         .Done();
     return t;
 }
@@ -61,12 +61,11 @@ const corelib::Type& Canvas::StaticType() {
     (void)RenderModeType();
     static const corelib::Type& t = corelib::Type::Register<Canvas>("Torvex.Canvas", kModule)
                                         .Base<Behaviour>()
-                                        .Property("renderMode", &Canvas::renderMode, &Canvas::SetRenderMode)
-                                        .Property("worldCamera", &Canvas::worldCameraRef, &Canvas::SetWorldCameraRef)
-                                        .Property("scaleFactor", &Canvas::scaleFactor, &Canvas::SetScaleFactor)
-                                        .Property("planeDistance", &Canvas::planeDistance, &Canvas::SetPlaneDistance)
-                                        .Property("referencePixelsPerUnit", &Canvas::referencePixelsPerUnit,
-                                                  &Canvas::SetReferencePixelsPerUnit)
+                                        .Field("renderMode", &Canvas::mode_)
+                                        .Field("worldCamera", &Canvas::camera_)
+                                        .Field("planeDistance", &Canvas::planeDistance_)
+                                        .Field("scaleFactor", &Canvas::scaleFactor_)
+                                        .Field("referencePixelsPerUnit", &Canvas::refPpu_)
                                         .Done();
     return t;
 }
@@ -82,17 +81,19 @@ const corelib::Type* CanvasRenderer::GetType() const noexcept { return &StaticTy
 const corelib::Type& Graphic::StaticType() {
     static const corelib::Type& t = corelib::Type::Register<Graphic>("Torvex.Graphic", kModule)
                                         .Base<Behaviour>()
-                                        .Property("m_Color", &Graphic::color, &Graphic::SetColor)
-                                        .Property("m_Material", &Graphic::material, &Graphic::SetMaterial)
-                                        .Property("raycastTarget", &Graphic::raycastTarget, &Graphic::SetRaycastTarget)
+                                        .Field("m_Color", &Graphic::color_)
+                                        .Field("m_Material", &Graphic::material_)
+                                        .Field("m_RaycastTarget", &Graphic::raycastTarget_)
                                         .Done();
     return t;
 }
 const corelib::Type* Graphic::GetType() const noexcept { return &StaticType(); }
 
 const corelib::Type& MaskableGraphic::StaticType() {
-    static const corelib::Type& t =
-        corelib::Type::Register<MaskableGraphic>("Torvex.MaskableGraphic", kModule).Base<Graphic>().Done();
+    static const corelib::Type& t = corelib::Type::Register<MaskableGraphic>("Torvex.MaskableGraphic", kModule)
+                                        .Base<Graphic>()
+                                        .Field("m_Maskable", &MaskableGraphic::maskable_)
+                                        .Done();
     return t;
 }
 const corelib::Type* MaskableGraphic::GetType() const noexcept { return &StaticType(); }
@@ -101,9 +102,9 @@ const corelib::Type& Image::StaticType() {
     (void)ImageTypeType();
     static const corelib::Type& t = corelib::Type::Register<Image>("Torvex.Image", kModule)
                                         .Base<MaskableGraphic>()
-                                        .Property(kSpriteField, &Image::sprite, &Image::SetSprite)
-                                        .Property("m_Type", &Image::type, &Image::SetType)
-                                        .Property("m_FillCenter", &Image::fillCenter, &Image::SetFillCenter)
+                                        .Field(kSpriteField, &Image::sprite_)
+                                        .Field("m_Type", &Image::type_)
+                                        .Field("m_FillCenter", &Image::fillCenter_)
                                         .Done();
     return t;
 }
@@ -112,8 +113,8 @@ const corelib::Type* Image::GetType() const noexcept { return &StaticType(); }
 const corelib::Type& RawImage::StaticType() {
     static const corelib::Type& t = corelib::Type::Register<RawImage>("Torvex.RawImage", kModule)
                                         .Base<MaskableGraphic>()
-                                        .Property(kTextureField, &RawImage::texture, &RawImage::SetTexture)
-                                        .Property("m_UVRect", &RawImage::uvRect, &RawImage::SetUVRect)
+                                        .Field(kTextureField, &RawImage::texture_)
+                                        .Field("m_UVRect", &RawImage::uvRect_)
                                         .Done();
     return t;
 }
