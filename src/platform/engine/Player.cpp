@@ -40,6 +40,8 @@ struct FrameLoop {
         q.clear();
     }
 
+    static constexpr size_t kPrefetchAhead = 8;
+
     // Calls `fn` on every component of the list (all started); an exception skips one
     // component.
     template <typename F>
@@ -50,6 +52,8 @@ struct FrameLoop {
         while (i < n) {
             try {
                 for (; i < n; ++i) {
+                    // Components are scattered over the heap: ask for one a few calls ahead.
+                    if (i + kPrefetchAhead < n) __builtin_prefetch(list.items[i + kPrefetchAhead]);
                     Behaviour* c = list.items[i];
                     if (c) fn(c);
                 }
