@@ -491,10 +491,11 @@ void GameServer::Start() {
 uint16_t GameServer::TcpPort() const { return impl_->tcpPort; }
 uint16_t GameServer::UdpPort() const { return impl_->udpPort; }
 
-void GameServer::WritePortFile(const std::string& path) const {
+void GameServer::WritePortFile(const std::string& path, int httpPort) const {
+    const std::string http = httpPort > 0 ? ", \"http\": " + std::to_string(httpPort) : "";
     const std::string text = "{\"host\": \"127.0.0.1\", \"tcp\": " + std::to_string(TcpPort()) +
-                             ", \"udp\": " + std::to_string(UdpPort()) + ", \"pid\": " + std::to_string(::getpid()) +
-                             "}\n";
+                             ", \"udp\": " + std::to_string(UdpPort()) + http + ", \"pid\": " +
+                             std::to_string(::getpid()) + "}\n";
     corelib::AtomicFile::Replace(path, std::string_view(text));
 }
 

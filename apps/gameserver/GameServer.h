@@ -89,9 +89,9 @@ public:
     void Start();
     uint16_t TcpPort() const;
     uint16_t UdpPort() const;
-    // {"host": "127.0.0.1", "tcp": N, "udp": N, "pid": N}, written whole (a reader never sees a
-    // part of it).
-    void WritePortFile(const std::string& path) const;
+    // {"host": "127.0.0.1", "tcp": N, "udp": N, "pid": N}, with "http": N after "udp" when an
+    // HTTP port is given, written whole (a reader never sees a part of it).
+    void WritePortFile(const std::string& path, int httpPort = 0) const;
     // Appends each record as a JSON line to `path` from now on.
     void RecordTo(const std::string& path);
 

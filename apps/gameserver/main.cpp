@@ -1,6 +1,6 @@
 // vask-gameserver: the loopback game server of the tests and the demo (docs/gameserver.md).
 //
-//   vask-gameserver [--scenario FILE] [--port-file PATH] [--record FILE] [--background]
+//   vask-gameserver [--scenario FILE] [--port-file PATH] [--record FILE] [--http DIR] [--background]
 //   vask-gameserver --stop --port-file PATH
 //
 // It binds 127.0.0.1 port 0 (TCP and UDP), writes its ports to the port file, and runs until
@@ -22,13 +22,16 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CommandLine.h"
 #include "GameServer.h"
+#include "HttpServer.h"
 
 namespace {
 
@@ -36,6 +39,7 @@ struct Options {
     std::string scenario;
     std::string portFile;
     std::string record;
+    std::string http;
     double timeLimit = 0;
     bool background = false;
     bool stop = false;
@@ -50,6 +54,8 @@ const std::vector<vask::cli::Option<Options>>& Rows() {
          [](Options& o, vask::cli::Args& a) { o.portFile = a.Text(); }},
         {"--record", "FILE", "append every received message as a JSON line",
          [](Options& o, vask::cli::Args& a) { o.record = a.Text(); }},
+        {"--http", "DIR", "also serve the files below DIR over HTTP (HEAD, GET, byte ranges)",
+         [](Options& o, vask::cli::Args& a) { o.http = a.Text(); }},
         {"--time-limit", "S", "stop after S seconds (overrides the scenario's)",
          [](Options& o, vask::cli::Args& a) { o.timeLimit = a.Number(0.01, 86400); }},
         {"--background", "", "return once listening; the server runs on in a child process",
@@ -92,8 +98,15 @@ int Run(const Options& o, int readyFd) {
         server.RecordTo(o.record);
     }
     server.Start();
-    if (!o.portFile.empty()) server.WritePortFile(o.portFile);
+    std::unique_ptr<gameserver::HttpServer> http;
+    if (!o.http.empty()) {
+        if (!std::filesystem::is_directory(o.http)) throw std::runtime_error("no folder " + o.http + " to serve");
+        http = std::make_unique<gameserver::HttpServer>();
+        http->ServeDirectory(o.http);
+    }
+    if (!o.portFile.empty()) server.WritePortFile(o.portFile, http ? http->port() : 0);
     std::fprintf(stderr, "vask-gameserver: listening on 127.0.0.1 tcp %u udp %u\n", server.TcpPort(), server.UdpPort());
+    if (http) std::fprintf(stderr, "vask-gameserver: serving %s over http on port %d\n", o.http.c_str(), http->port());
     if (readyFd >= 0) {
         const char ok = 1;
         if (::write(readyFd, &ok, 1) != 1) return 1;

@@ -4,7 +4,7 @@ file(REMOVE_RECURSE ${GAME}/out)
 # The loopback game server runs beside the player; its port file is in the out folder.
 execute_process(
   COMMAND ${SERVER} --background --scenario ${SCENARIO} --port-file ${GAME}/out/gameserver.json
-          --record ${GAME}/out/gameserver-record.jsonl
+          --record ${GAME}/out/gameserver-record.jsonl --http ${GAME}/web
   RESULT_VARIABLE server_rc)
 if(NOT server_rc EQUAL 0)
   message(FATAL_ERROR "vask-gameserver did not start (${server_rc})")

@@ -5,8 +5,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "AppsTest.h"
+#include "platform/engine/web/WebRequest.h"
 #include "platform/netclient/Client.h"
 
 namespace vask::testapps {
@@ -69,6 +71,48 @@ TEST_F(GameServerToolTest, ABackgroundServerAnswersAClientAndRecordsUntilStopped
     EXPECT_THAT(lines, HasSubstr("\"kind\": \"handshake\""));
     EXPECT_THAT(lines, HasSubstr("\"kind\": \"login\""));
     EXPECT_THAT(ReadText(ports.string() + ".log"), HasSubstr("stopped after 2 messages"));
+}
+
+// Steps the transfer until it ends; bounded.
+bool Finish(torvex::WebRequest& r) {
+    for (long i = 0; i < 20'000'000 && !r.isDone(); ++i) {
+        torvex::WebRequests::StepAll();
+        std::this_thread::yield();
+    }
+    return r.isDone();
+}
+
+TEST_F(GameServerToolTest, ServesAFolderOverHttp) {
+    fs::create_directories(root() / "web" / "sub");
+    std::ofstream(root() / "web" / "sub" / "a.bin") << "0123456789";
+    std::ofstream(root() / "secret.txt") << "outside";
+    const fs::path ports = root() / "out" / "gameserver.json";
+    auto start = Run({VASK_GAMESERVER, "--background", "--time-limit", "60", "--port-file", ports.string(), "--http",
+                      (root() / "web").string()});
+    ASSERT_EQ(start.exitCode, 0) << start.err;
+    const int port = Member(ReadText(ports), "http");
+    ASSERT_GT(port, 0) << ReadText(ports);
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+
+    auto head = torvex::WebRequest::Head(base + "/sub/a.bin?1");
+    head->Send();
+    ASSERT_TRUE(Finish(*head));
+    EXPECT_EQ(head->GetResponseHeader("Content-Length").value_or(""), "10");
+    auto range = torvex::WebRequest::Get(base + "/sub/a.bin?2");
+    range->SetRequestHeader("Range", "bytes=2-5");
+    range->Send();
+    ASSERT_TRUE(Finish(*range));
+    EXPECT_EQ(range->responseCode(), 206);
+    EXPECT_EQ(range->downloadHandler()->text(), "2345");
+    auto outside = torvex::WebRequest::Get(base + "/../secret.txt");
+    outside->Send();
+    ASSERT_TRUE(Finish(*outside));
+    EXPECT_EQ(outside->error().value_or(""), "404 Not Found");
+
+    EXPECT_EQ(Run({VASK_GAMESERVER, "--stop", "--port-file", ports.string()}).exitCode, 0);
+    auto missing = Run({VASK_GAMESERVER, "--time-limit", "1", "--http", (root() / "nowhere").string()});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_THAT(missing.err, HasSubstr("no folder"));
 }
 
 TEST_F(GameServerToolTest, RefusesWrongCommandLinesAndBadScenarios) {

@@ -47,6 +47,10 @@ local intro = AssetManager.LoadAssetAsync(config.intro, function(asset)
 end)
 local introDone = false
 
+-- A file from the game server's HTTP side, resumed by a second task.
+local download = require "demo.download"
+download.start()
+
 -- A scene object found by name and moved each frame.
 local hero = SceneObject.Find("Hero") or SceneObject.New("Hero")
 
@@ -79,7 +83,7 @@ UpdateBeat:Add(function(dt)
         introDone = done
     end
     hero.transform:Translate(1, 0, 0)
-    if notes and introDone and demoAudio.done and frames >= config.quitAfterFrames then
+    if notes and introDone and demoAudio.done and download.done() and frames >= config.quitAfterFrames then
         local p = hero.transform.localPosition
         TLog(string.format("demo: %s moved to (%g, %g, %g)", hero.name, p.x, p.y, p.z))
         TLog(string.format("demo: %d frames of %.4f s, quitting", frames, dt))

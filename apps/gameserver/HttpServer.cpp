@@ -1,4 +1,4 @@
-#include "support/HttpTestServer.h"
+#include "HttpServer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace vask::testsupport {
+namespace gameserver {
 
 namespace {
 
@@ -78,14 +78,14 @@ void ShutDownConnectionsOf(int port) {
 
 }  // namespace
 
-HttpTestServer::HttpTestServer() : server_(std::make_unique<httplib::Server>()) {
+HttpServer::HttpServer() : server_(std::make_unique<httplib::Server>()) {
     server_->set_tcp_nodelay(true);
     server_->set_keep_alive_max_count(100000);
     // The destructor shuts kept-alive connections down; this bounds the wait should one be missed.
     server_->set_keep_alive_timeout(1);
     server_->Get(R"(.*)", [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
     port_ = server_->bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) throw std::runtime_error("test HTTP server: cannot bind 127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("HTTP server: cannot bind 127.0.0.1");
     thread_ = std::thread([this] {
         server_->listen_after_bind();
         listenEnded_ = true;
@@ -98,7 +98,7 @@ HttpTestServer::HttpTestServer() : server_(std::make_unique<httplib::Server>()) 
     ClearRequests();
 }
 
-HttpTestServer::~HttpTestServer() {
+HttpServer::~HttpServer() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -111,32 +111,32 @@ HttpTestServer::~HttpTestServer() {
     if (thread_.joinable()) thread_.join();
 }
 
-std::string HttpTestServer::Url(std::string_view pathAndQuery) const {
+std::string HttpServer::Url(std::string_view pathAndQuery) const {
     return "http://127.0.0.1:" + std::to_string(port_) + std::string(pathAndQuery);
 }
 
-void HttpTestServer::AddFile(std::string path, std::string content) {
+void HttpServer::AddFile(std::string path, std::string content) {
     std::lock_guard lock(mutex_);
     files_[std::move(path)] = std::make_shared<const std::string>(std::move(content));
 }
 
-void HttpTestServer::ServeDirectory(std::filesystem::path root) {
+void HttpServer::ServeDirectory(std::filesystem::path root) {
     std::lock_guard lock(mutex_);
     root_ = std::move(root);
 }
 
-void HttpTestServer::SetFault(HttpFault fault) {
+void HttpServer::SetFault(HttpFault fault) {
     std::lock_guard lock(mutex_);
     fault_ = fault;
     slowReleased_ = false;
 }
 
-void HttpTestServer::SetSlowFirstPart(std::size_t bytes) {
+void HttpServer::SetSlowFirstPart(std::size_t bytes) {
     std::lock_guard lock(mutex_);
     slowFirstPart_ = bytes;
 }
 
-void HttpTestServer::ReleaseSlowBody() {
+void HttpServer::ReleaseSlowBody() {
     {
         std::lock_guard lock(mutex_);
         slowReleased_ = true;
@@ -144,22 +144,22 @@ void HttpTestServer::ReleaseSlowBody() {
     changed_.notify_all();
 }
 
-bool HttpTestServer::WaitForAbortedBodies(std::size_t count, std::chrono::milliseconds limit) {
+bool HttpServer::WaitForAbortedBodies(std::size_t count, std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, limit, [&] { return abortedBodies_ >= count; });
 }
 
-std::vector<HttpRequestRecord> HttpTestServer::Requests() const {
+std::vector<HttpRequestRecord> HttpServer::Requests() const {
     std::lock_guard lock(mutex_);
     return log_;
 }
 
-void HttpTestServer::ClearRequests() {
+void HttpServer::ClearRequests() {
     std::lock_guard lock(mutex_);
     log_.clear();
 }
 
-std::shared_ptr<const std::string> HttpTestServer::Find(const std::string& path) const {
+std::shared_ptr<const std::string> HttpServer::Find(const std::string& path) const {
     std::optional<std::filesystem::path> root;
     {
         std::lock_guard lock(mutex_);
@@ -181,7 +181,7 @@ std::shared_ptr<const std::string> HttpTestServer::Find(const std::string& path)
     return std::make_shared<const std::string>(std::move(content).str());
 }
 
-void HttpTestServer::Handle(const httplib::Request& req, httplib::Response& res) {
+void HttpServer::Handle(const httplib::Request& req, httplib::Response& res) {
     // Ranges are answered here, not by the library.
     const_cast<httplib::Request&>(req).ranges.clear();
 
@@ -315,4 +315,4 @@ void HttpTestServer::Handle(const httplib::Request& req, httplib::Response& res)
     }
 }
 
-}  // namespace vask::testsupport
+}  // namespace gameserver
