@@ -54,6 +54,8 @@ function M.start()
         TLog("demo: first task abandoned with " .. fileLength(path) .. " bytes on disk")
         first = nil
         collectgarbage()
+        -- The second task comes a while later (after the music part has logged its volumes).
+        coroutine.wait(8)
 
         local second = WebDownTask.New(url, path)
         follow("second", second)
