@@ -42,6 +42,7 @@ TEST_F(BindingsTest, LogRec) {
 }
 TEST_F(BindingsTest, ProgressHub) { RunScript("progress.lua"); }
 TEST_F(BindingsTest, CanvasCore) { RunScript("ui.lua"); }
+TEST_F(BindingsTest, TextAndLayout) { RunScript("text.lua"); }
 TEST_F(BindingsTest, Assets) {
     WriteFile(root_ / "Resources" / "Data" / "dat_hello.txt", "hello asset");
     WriteFile(root_ / "Resources" / "Data" / "dat_later.txt", "later asset");

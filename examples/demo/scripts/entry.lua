@@ -91,6 +91,26 @@ UpdateBeat:Add(function(dt)
     end
 end)
 
+-- The Start scene's texts, once laid out: the paragraph's lines and preferred size, and the
+-- size the fitter gave the label.
+local textFrames = 0
+UpdateBeat:Add(function()
+    textFrames = textFrames + 1
+    if textFrames ~= 2 then return end
+    local function R(x) return math.floor(x + 0.5) end
+    local paragraph = SceneObject.Find("Paragraph")
+    local label = SceneObject.Find("Label")
+    if not paragraph or not label then
+        TLogError("demo: the Start scene has no texts")
+        return
+    end
+    local p = paragraph:GetComponent("Text")
+    TLog(string.format("demo: paragraph %d lines, preferred %d x %d", p.lineCount, R(p.preferredWidth),
+        R(p.preferredHeight)))
+    local r = label.transform.rect
+    TLog(string.format("demo: label fitted to %d x %d", R(r.width), R(r.height)))
+end)
+
 -- A table bound to a LuaCmp on the demo screen, through the demo's class system. The screen is
 -- bound while inactive, so its table sees "OnEnable" when it comes up and "Start" a frame later.
 local class = require "demo.class"

@@ -116,6 +116,7 @@ void RegisterGeneratedBindings(luart::LuaState& state) {
     bind::BindLoaders(state);
     bind::BindWeb(state);
     bind::BindUi(state);
+    bind::BindText(state);
     state.RegFunction("typeof", TypeOf);
     state.EndModule();
 }

@@ -14,6 +14,7 @@
 #include "platform/engine/Screen.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/audio/Audio.h"
+#include "platform/engine/ui/TextComponents.h"
 #include "platform/engine/ui/UiComponents.h"
 #include "platform/engine/detail/Engine.h"
 #include "platform/engine/detail/Scheduler.h"
@@ -148,6 +149,7 @@ Player::Player() {
     RegisterEngineTypes();
     AudioMixer::Install();
     RegisterUiComponents();
+    RegisterTextComponents();
     EngineLog::Reset();
     ResetEngine();
     {

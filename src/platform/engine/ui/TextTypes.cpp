@@ -10,48 +10,100 @@
 
 namespace torvex {
 
+namespace {
+constexpr std::string_view kModule = kEngineModule;
+
+void RegisterEnums() {
+    static const bool done = [] {
+        corelib::Type::Register<FontStyle>("Torvex.FontStyle", kModule)
+            .EnumValue("Normal", FontStyle::Normal)
+            .EnumValue("Bold", FontStyle::Bold)
+            .EnumValue("Italic", FontStyle::Italic)
+            .EnumValue("BoldAndItalic", FontStyle::BoldAndItalic)
+            .Done();
+        corelib::Type::Register<TextAnchor>("Torvex.TextAnchor", kModule)
+            .EnumValue("UpperLeft", TextAnchor::UpperLeft)
+            .EnumValue("UpperCenter", TextAnchor::UpperCenter)
+            .EnumValue("UpperRight", TextAnchor::UpperRight)
+            .EnumValue("MiddleLeft", TextAnchor::MiddleLeft)
+            .EnumValue("MiddleCenter", TextAnchor::MiddleCenter)
+            .EnumValue("MiddleRight", TextAnchor::MiddleRight)
+            .EnumValue("LowerLeft", TextAnchor::LowerLeft)
+            .EnumValue("LowerCenter", TextAnchor::LowerCenter)
+            .EnumValue("LowerRight", TextAnchor::LowerRight)
+            .Done();
+        corelib::Type::Register<HorizontalWrapMode>("Torvex.HorizontalWrapMode", kModule)
+            .EnumValue("Wrap", HorizontalWrapMode::Wrap)
+            .EnumValue("Overflow", HorizontalWrapMode::Overflow)
+            .Done();
+        corelib::Type::Register<VerticalWrapMode>("Torvex.VerticalWrapMode", kModule)
+            .EnumValue("Truncate", VerticalWrapMode::Truncate)
+            .EnumValue("Overflow", VerticalWrapMode::Overflow)
+            .Done();
+        corelib::Type::Register<ContentSizeFitter::FitMode>("Torvex.ContentSizeFitter.FitMode", kModule)
+            .EnumValue("Unconstrained", ContentSizeFitter::FitMode::Unconstrained)
+            .EnumValue("MinSize", ContentSizeFitter::FitMode::MinSize)
+            .EnumValue("PreferredSize", ContentSizeFitter::FitMode::PreferredSize)
+            .Done();
+        return true;
+    }();
+    (void)done;
+}
+}  // namespace
+
+// Serialized fields are data members, which templates set.
 const corelib::Type& Text::StaticType() {
-    static const corelib::Type& t = corelib::Type::Register<Text>("Torvex.Text", kEngineModule)
+    RegisterEnums();
+    static const corelib::Type& t = corelib::Type::Register<Text>("Torvex.Text", kModule)
                                         .Base<MaskableGraphic>()
-                                        .Property("m_Text", &Text::text, &Text::SetText)
-                                        .Property("m_Font", &Text::font, &Text::SetFont)
-                                        .Property("m_FontSize", &Text::fontSize, &Text::SetFontSize)
-                                        .Property("m_LineSpacing", &Text::lineSpacing, &Text::SetLineSpacing)
-                                        .Property("m_RichText", &Text::supportRichText, &Text::SetSupportRichText)
+                                        .Field("m_Text", &Text::m_Text)
+                                        .Field("m_Font", &Text::font_)
+                                        .Field("m_FontSize", &Text::fontSize_)
+                                        .Field("m_FontStyle", &Text::fontStyle_)
+                                        .Field("m_LineSpacing", &Text::lineSpacing_)
+                                        .Field("m_Alignment", &Text::alignment_)
+                                        .Field("m_RichText", &Text::richText_)
+                                        .Field("m_HorizontalOverflow", &Text::hOverflow_)
+                                        .Field("m_VerticalOverflow", &Text::vOverflow_)
                                         .Done();
     return t;
 }
 const corelib::Type* Text::GetType() const noexcept { return &StaticType(); }
 
 const corelib::Type& LayoutElement::StaticType() {
-    static const corelib::Type& t =
-        corelib::Type::Register<LayoutElement>("Torvex.LayoutElement", kEngineModule)
-            .Base<Behaviour>()
-            .Property("m_MinWidth", &LayoutElement::minWidth, &LayoutElement::SetMinWidth)
-            .Property("m_MinHeight", &LayoutElement::minHeight, &LayoutElement::SetMinHeight)
-            .Property("m_PreferredWidth", &LayoutElement::preferredWidth, &LayoutElement::SetPreferredWidth)
-            .Property("m_PreferredHeight", &LayoutElement::preferredHeight, &LayoutElement::SetPreferredHeight)
-            .Property("m_FlexibleWidth", &LayoutElement::flexibleWidth, &LayoutElement::SetFlexibleWidth)
-            .Property("m_FlexibleHeight", &LayoutElement::flexibleHeight, &LayoutElement::SetFlexibleHeight)
-            .Property("m_LayoutPriority", &LayoutElement::layoutPriority, &LayoutElement::SetLayoutPriority)
-            .Done();
+    static const corelib::Type& t = corelib::Type::Register<LayoutElement>("Torvex.LayoutElement", kModule)
+                                        .Base<Behaviour>()
+                                        .Field("m_MinWidth", &LayoutElement::minWidth_)
+                                        .Field("m_MinHeight", &LayoutElement::minHeight_)
+                                        .Field("m_PreferredWidth", &LayoutElement::preferredWidth_)
+                                        .Field("m_PreferredHeight", &LayoutElement::preferredHeight_)
+                                        .Field("m_FlexibleWidth", &LayoutElement::flexibleWidth_)
+                                        .Field("m_FlexibleHeight", &LayoutElement::flexibleHeight_)
+                                        .Field("m_LayoutPriority", &LayoutElement::layoutPriority_)
+                                        .Done();
     return t;
 }
 const corelib::Type* LayoutElement::GetType() const noexcept { return &StaticType(); }
 
 const corelib::Type& ContentSizeFitter::StaticType() {
-    static const corelib::Type& t =
-        corelib::Type::Register<ContentSizeFitter>("Torvex.ContentSizeFitter", kEngineModule)
-            .Base<ScriptComponent>()
-            .Done();
+    RegisterEnums();
+    static const corelib::Type& t = corelib::Type::Register<ContentSizeFitter>("Torvex.ContentSizeFitter", kModule)
+                                        .Base<ScriptComponent>()
+                                        .Field("m_HorizontalFit", &ContentSizeFitter::horizontalFit_)
+                                        .Field("m_VerticalFit", &ContentSizeFitter::verticalFit_)
+                                        .Done();
     return t;
 }
 const corelib::Type* ContentSizeFitter::GetType() const noexcept { return &StaticType(); }
 
 void RegisterTextComponents() {
-    ComponentClasses::Register<Text>();
-    ComponentClasses::Register<LayoutElement>();
-    ComponentClasses::Register<ContentSizeFitter>();
+    static const bool done = [] {
+        ComponentClasses::Register<Text>();
+        ComponentClasses::Register<LayoutElement>();
+        ComponentClasses::Register<ContentSizeFitter>();
+        return true;
+    }();
+    (void)done;
 }
 
 }  // namespace torvex
