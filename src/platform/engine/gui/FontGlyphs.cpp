@@ -132,7 +132,6 @@ struct Shelf {
 
 struct FontGlyphs::Impl {
     const Font* font = nullptr;
-    Ref<Font> fontRef;
     bool test = true;
     std::unique_ptr<Face> regular;
     std::unique_ptr<Face> bold;  // only fonts with a bold face of their own
@@ -273,7 +272,6 @@ struct FontGlyphs::Impl {
 
 FontGlyphs::FontGlyphs(const Font* font) : impl_(new Impl()) {
     impl_->font = font;
-    impl_->fontRef = Ref<Font>(const_cast<Font*>(font));
     impl_->test = font->data().empty();
     if (!impl_->test) {
         impl_->regular = std::make_unique<Face>(std::span<const std::uint8_t>(font->data()));
