@@ -195,6 +195,33 @@ TEST_F(TextTest, PreferredSizesAndSettings) {
     EXPECT_EQ(fresh->preferredWidth(), 0);
 }
 
+TEST_F(TextTest, CopiesKeepTheSettings) {
+    auto* t = AddText("t");
+    t->SetText("copied <b>text</b>");
+    t->SetFontStyle(FontStyle::Italic);
+    t->SetLineSpacing(1.25f);
+    t->SetAlignment(TextAnchor::LowerRight);
+    t->SetSupportRichText(false);
+    auto* fit = t->sceneObject()->AddComponent<ContentSizeFitter>().Get();
+    fit->SetVerticalFit(ContentSizeFitter::FitMode::MinSize);
+    auto* le = t->sceneObject()->AddComponent<LayoutElement>().Get();
+    le->SetPreferredWidth(42);
+    auto copy = Instantiate(Ref<SceneObject>(t->sceneObject()), root_->transform());
+    auto* c = copy->GetComponent<Text>().Get();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->text(), t->text());
+    EXPECT_EQ(c->font().Get(), testFont_.Get());
+    EXPECT_EQ(c->fontSize(), 10);
+    EXPECT_EQ(c->fontStyle(), FontStyle::Italic);
+    EXPECT_EQ(c->lineSpacing(), 1.25f);
+    EXPECT_EQ(c->alignment(), TextAnchor::LowerRight);
+    EXPECT_FALSE(c->supportRichText());
+    EXPECT_EQ(copy->GetComponent<ContentSizeFitter>()->verticalFit(), ContentSizeFitter::FitMode::MinSize);
+    EXPECT_EQ(copy->GetComponent<LayoutElement>()->preferredWidth(), 42);
+    Frame();
+    EXPECT_EQ(c->canvasRenderer()->positions().size(), c->text().size() * 4);
+}
+
 // A layout element that records the pass, and one that is a controller too.
 class RecordingElement : public Behaviour, public ILayoutElement {
 public:
