@@ -5,6 +5,7 @@
 #include "platform/tween/Tween.h"
 #include "ui_input/EaseFunctions.h"
 #include "ui_input/Motion.h"
+#include "ui_input/PopItemTip.h"
 #include "ui_input/PressEffect.h"
 #include "ui_input/Timers.h"
 #include "ui_input/UiInputLua.h"
@@ -19,6 +20,7 @@ void UiInputLibrary::Register() {
     torvex::ComponentClasses::Register<ActiveAnima>();
     torvex::ComponentClasses::Register<PressEffect>();
     torvex::ComponentClasses::Register<TimerUtility>();
+    torvex::ComponentClasses::Register<PopItemTip>();
     LuaBinders::Add("UiInput", LuaBinders::UI_INPUT, &BindUiInput);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/lua/LuaFunction.h"
 #include "ui_input/EaseFunctions.h"
 #include "ui_input/Motion.h"
+#include "ui_input/PopItemTip.h"
 
 namespace vask {
 
@@ -80,6 +81,13 @@ void BindUiInput(luart::LuaState& state) {
         .Field<"to", &SpringValue::to>()
         .Field<"strength", &SpringValue::strength>()
         .Field<"ignoreTimeScale", &SpringValue::ignoreTimeScale>()
+        .End();
+
+    luart::Class<"PopItemTip", PopItemTip, torvex::ScriptComponent>(state)
+        .Method<"OnPointerClick", &PopItemTip::OnPointerClick>()
+        .Field<"showTime", &PopItemTip::showTime>()
+        .Field<"fadeTime", &PopItemTip::fadeTime>()
+        .ReadOnly<"cacheTranform", &PopItemTip::cacheTranform>()
         .End();
     state.EndModule();
 }

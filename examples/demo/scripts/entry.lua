@@ -1,6 +1,7 @@
 -- The entry script of the demo game: the host runs it once, one frame after it started.
 local config = require "demo.config"
 local demoAudio  -- the music part, started last
+local demoMotion = require "demo.motion"  -- a spinner, a spring counter and two tips
 
 Game = {}
 
@@ -83,7 +84,8 @@ UpdateBeat:Add(function(dt)
         introDone = done
     end
     hero.transform:Translate(1, 0, 0)
-    if notes and introDone and demoAudio.done and download.done() and frames >= config.quitAfterFrames then
+    if notes and introDone and demoAudio.done and download.done() and demoMotion.done and
+        frames >= config.quitAfterFrames then
         local p = hero.transform.localPosition
         TLog(string.format("demo: %s moved to (%g, %g, %g)", hero.name, p.x, p.y, p.z))
         TLog(string.format("demo: %d frames of %.4f s, quitting", frames, dt))

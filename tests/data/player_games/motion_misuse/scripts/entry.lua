@@ -34,6 +34,23 @@ coroutine.start(function()
     local okNil, none = pcall(SpringValue.Begin, nil, 0, 1, 1)
     TLog("motion_misuse: after destroy " .. table.concat({tostring(okPlay), tostring(okValue), tostring(okBegin),
         tostring(again), tostring(okNil), tostring(none)}, " "))
+
+    local tipGo = SceneObject.New("tip")
+    local tip = tipGo:AddComponent("PopItemTip")
+    tip.showTime = 0.2
+    tip.fadeTime = 0.1
+    local okRO = pcall(function() tip.cacheTranform = nil end)
+    local okTime = pcall(function() tip.showTime = "long" end)
+    local sameTf = tip.cacheTranform == tipGo.transform
+    coroutine.wait(0.5)
+    local okGone = pcall(function() return tip.showTime end)
+    local okClick = pcall(function() tip:OnPointerClick() end)
+    local clicked = SceneObject.New("clicked"):AddComponent("PopItemTip")
+    coroutine.step()
+    clicked:OnPointerClick()
+    coroutine.wait(1.5)
+    TLog("motion_misuse: tips " .. table.concat({tostring(okRO), tostring(okTime), tostring(sameTf), tostring(okGone),
+        tostring(okClick), tostring(SceneObject.Find("clicked") == nil)}, " "))
     TLog("motion_misuse: done")
     Player.Quit(0)
 end)
