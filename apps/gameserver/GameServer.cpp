@@ -473,7 +473,11 @@ void GameServer::Start() {
     m.acceptor.bind(tcp::endpoint(loopback, 0));
     m.acceptor.listen();
     m.udpSocket.open(udp::v4());
-    m.udpSocket.bind(udp::endpoint(loopback, 0));
+    // UDP on the TCP port's number when it is free (a client that sends its UDP set-up to the
+    // address it connected to finds it), else on any port.
+    asio::error_code same;
+    m.udpSocket.bind(udp::endpoint(loopback, m.acceptor.local_endpoint().port()), same);
+    if (same) m.udpSocket.bind(udp::endpoint(loopback, 0));
     m.tcpPort = m.acceptor.local_endpoint().port();
     m.udpPort = m.udpSocket.local_endpoint().port();
     m.udpCodec.SetPacketEncrypter(std::make_shared<ScrambleEncrypter>());

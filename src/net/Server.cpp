@@ -6,6 +6,7 @@
 #include "core/CoreLog.h"
 #include "core/ENV.h"
 #include "core/L.h"
+#include "util/HashHelpers.h"
 #include "net/PacketEncrypter.h"
 #include "platform/corelib/Clock.h"
 #include "platform/corelib/Exceptions.h"
@@ -68,7 +69,7 @@ bool Server::Config::Compare(const Config* a, const Config* b) {
 
 void Server::SetClientFactory(ClientFactory factory) { Factory() = std::move(factory); }
 
-Server::Server() {
+Server::Server() : mReqList(32), mTasks(static_cast<size_t>(util::HashHelpers::GetPrime(32))) {
     (void)LaunchTicks();
     try {
         mVersion = ParseVer(ENV::BundleVersion());
@@ -302,6 +303,7 @@ void Server::Update() {
             Login();
             break;
         case Status::Logined:
+            FlushQueue();
             if (HasTask() && mNextCheckTaskTime < RunTime()) {
                 mNextCheckTaskTime = RunTime() + 1;
                 OnCheckTask();
@@ -507,7 +509,11 @@ void Server::OnExtensionResponse(const Event& e) {
     std::string line = debugTag + " <- taskSN=" + std::to_string(tsn) + "  ret:" + std::to_string(ret);
     if (mConfig && mConfig->debug) line += "  func:" + e.cmd + "  zqv:" + obj->Dump();
     Info(line);
-    OnGameEvent(tsn, ret, e.cmd, obj);
+    corelib::Value result = OnGameEvent(tsn, ret, e.cmd, obj);
+    if (tsn > 0 && mTaskCount > 0) {
+        auto task = RemoveTask(tsn);
+        if (task && task->Status() == SvrTask::STARTED) task->Complete(ret, std::move(result), obj);
+    }
 }
 
 void Server::OnUdpInit(const Event&) { Info(debugTag + ": OnUdpInit"); }

@@ -14,7 +14,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "net/SvrTask.h"
 #include "platform/corelib/Value.h"
 #include "platform/engine/ScriptComponent.h"
 #include "platform/netclient/Client.h"
@@ -115,6 +117,35 @@ public:
     // Retired clients still connecting.
     size_t WasteCount() const { return mWasteZqv.size(); }
 
+    // Requests. An empty command counts as none: nothing is sent. Refused (with a warning)
+    // when stopped, stopping or failed; queued until the login in the other states.
+    void Send(const std::string& cmd, std::shared_ptr<netclient::TypedObject> dat);
+    // The same with a reply task; none when refused or without a callback.
+    std::shared_ptr<SvrTask> Send(const std::string& cmd, std::shared_ptr<netclient::TypedObject> dat,
+                                  SvrCallback callback);
+    int32_t CurTaskSn() const { return mTaskSn; }
+    int32_t TaskCount() const { return mTaskCount; }
+    // Buckets of the task table.
+    size_t TaskBuckets() const { return mTasks.size(); }
+    // Entries of the request queue's array, and the queued requests from the newest.
+    size_t QueueCapacity() const { return mReqList.size(); }
+    std::vector<std::string> QueuedCommands() const;
+
+    // Pack styles of a "dat" byte payload.
+    enum PackStyle : int32_t { None = 0, PackCompress = 1, PackEncrypt = 2, CompressAndEncrypt = 3 };
+    // The most text a compressed payload may unpack to.
+    static constexpr size_t MAX_PAYLOAD_TEXT = size_t{32} << 20;
+    // {"func": func, "dat": "(" + data + ");"} as UTF strings.
+    static std::shared_ptr<netclient::TypedObject> CreateZqvObject(const std::string& func, const std::string& data);
+    // The "dat" text: none without "dat" or with a NULL one; a string as it stands; bytes by
+    // "p" (3: strided de-scramble and inflation, 2: whole de-scramble, 1: inflation, else plain
+    // UTF-8, bad sequences as U+FFFD); another value's text ("True"/"False" for booleans). A
+    // payload that does not unpack (or unpacks past MAX_PAYLOAD_TEXT) is logged and throws
+    // corelib::InvalidDataException.
+    static std::optional<std::string> ZqvObjectGetData(const netclient::TypedObject& obj);
+    // "dat" = data as a UTF string, ";" for an empty one; stored plain whatever the flags say.
+    static void ZqvObjectPutData(netclient::TypedObject& obj, const std::string& data, bool compress, bool encrypt);
+
     // Plain settings without a floor.
     std::string debugTag;
     int32_t stopKeepTime = 120;
@@ -131,19 +162,28 @@ protected:
     void SetVersion(int32_t v) { mVersion = v; }
 
     // Hooks of the subclass.
-    virtual bool HasTask() const { return false; }
+    virtual bool HasTask() const { return mTaskCount > 0; }
     virtual void OnDisconnect(DisconnectReason) {}
     virtual void OnError(int32_t /*code*/, const std::string& /*msg*/) {}
     virtual std::shared_ptr<netclient::TypedObject> GetLoginData() { return nullptr; }
     virtual void OnLoginSuccess(const std::shared_ptr<netclient::TypedObject>& /*dat*/) {}
-    virtual void OnClearTask() {}
-    virtual void OnTaskStart(int32_t /*tsn*/) {}
-    virtual void OnCheckTask() {}
+    // Drops the queue and completes every started task with 256 (unsent ones are dropped).
+    virtual void OnClearTask();
+    virtual void OnTaskStart(int32_t tsn);
+    // Times out every started task past its deadline.
+    virtual void OnCheckTask();
     virtual std::shared_ptr<netclient::TypedObject> GetHeartBeatData() { return nullptr; }
     virtual corelib::Value OnGameEvent(int32_t /*tsn*/, int32_t /*ret*/, const std::string& /*func*/,
                                        const std::shared_ptr<netclient::TypedObject>& /*obj*/) {
         return {};
     }
+
+    std::shared_ptr<SvrTask> SendTask(const std::string& cmd, std::shared_ptr<netclient::TypedObject> dat,
+                                      SvrCallback callback);
+    bool NotReady() const;
+    void InternalSend(const std::string& cmd, std::shared_ptr<netclient::TypedObject> dat, int32_t tsn);
+    std::shared_ptr<SvrTask> GetTask(int32_t tsn) const;
+    std::shared_ptr<SvrTask> RemoveTask(int32_t tsn);
 
     // Sends an extension request now; false (and the state moved) when the link cannot take it.
     bool SendRequest(const std::string& cmd, std::shared_ptr<netclient::TypedObject> dat);
@@ -157,6 +197,13 @@ protected:
     float mNextCheckTaskTime = 0;
 
 private:
+    struct Req {
+        std::optional<std::string> cmd;
+        std::shared_ptr<netclient::TypedObject> dat;
+        int32_t tsn = 0;
+        int32_t next = 0;
+    };
+    void FlushQueue();
     void Close(bool clear);
     void Shut();
     void Connect();
@@ -201,6 +248,13 @@ private:
     Status mStatus = Status::Stop;
     bool mIsBackground = false;
     float mBackgroundTime = 0;
+    std::vector<Req> mReqList;
+    int32_t mReqSize = 0;
+    int32_t mReqHead = 0;
+    int32_t mReqFree = 0;
+    int32_t mTaskSn = 0;
+    std::vector<std::shared_ptr<SvrTask>> mTasks;
+    int32_t mTaskCount = 0;
 };
 
 }  // namespace vask

@@ -32,10 +32,14 @@ public:
     int heartbeats = 0;
     int clears = 0;
     std::vector<std::string> gameEvents;  // "tsn ret cmd"
+    std::vector<std::string> texts;       // their "dat" texts
     bool giveLoginData = true;
     std::function<void()> onLoginSuccess;
+    std::function<void(int32_t)> onTaskStart;
 
+    using Server::GetTask;
     using Server::HeartBeat;
+    using Server::InternalSend;
     using Server::SendRequest;
 
 protected:
@@ -51,14 +55,22 @@ protected:
         ++loginSuccesses;
         if (onLoginSuccess) onLoginSuccess();
     }
-    void OnClearTask() override { ++clears; }
+    void OnTaskStart(int32_t tsn) override {
+        Server::OnTaskStart(tsn);
+        if (onTaskStart) onTaskStart(tsn);
+    }
+    void OnClearTask() override {
+        ++clears;
+        Server::OnClearTask();
+    }
     std::shared_ptr<netclient::TypedObject> GetHeartBeatData() override {
         ++heartbeats;
         return nullptr;
     }
     corelib::Value OnGameEvent(int32_t tsn, int32_t ret, const std::string& func,
-                               const std::shared_ptr<netclient::TypedObject>&) override {
+                               const std::shared_ptr<netclient::TypedObject>& obj) override {
         gameEvents.push_back(std::to_string(tsn) + " " + std::to_string(ret) + " " + func);
+        texts.push_back(obj ? ZqvObjectGetData(*obj).value_or("<none>") : "<none>");
         return {};
     }
 };

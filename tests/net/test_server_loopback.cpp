@@ -69,5 +69,52 @@ TEST_F(ServerLoopbackTest, StoppingDuringAHangingConnectClosesTheSocket) {
     EXPECT_EQ(srv->WasteCount(), 0u);
 }
 
+// A scrambled, compressed session: every pack style of a reply decodes to the same text, and a
+// scrambled UDP push passes the hook.
+TEST_F(ServerLoopbackTest, ReplyPacksAndAUdpPushDecodeThroughTheScrambledSession) {
+    const std::string text = "回复 " + std::string(300, 'r');
+    gameserver::Scenario sc;
+    sc.compressionThreshold = 128;
+    for (auto pack : {gameserver::Pack::Text, gameserver::Pack::Bytes, gameserver::Pack::BytesP0, gameserver::Pack::Gzip,
+                      gameserver::Pack::Scramble, gameserver::Pack::GzipScramble})
+        sc.replies[gameserver::PackName(pack)] = {false, 0, pack, text, {}};
+    gameserver::GameServer server(sc);
+    server.Start();
+    srv->heartBeatInterval = 0;
+    srv->SetUseUdp(true);
+    srv->Configure("127.0.0.1", server.TcpPort(), "game", 128, true, false);
+    srv->Startup();
+    int answered = 0;
+    std::vector<std::shared_ptr<SvrTask>> tasks;
+    for (int frames = 0; frames < 500 && srv->Stat() != St::Logined; ++frames)
+        ASSERT_TRUE(FrameAfter([&] { return srv->Stat() == St::Connecting || srv->Stat() == St::Login; }));
+    ASSERT_EQ(srv->Stat(), St::Logined);
+    for (const char* name : {"text", "bytes", "p0", "p1", "p2", "p3"})
+        tasks.push_back(srv->Send(name, nullptr, SvrCallback(+[](SvrTask&) {})));
+    for (int frames = 0; frames < 500 && srv->texts.size() < tasks.size(); ++frames)
+        ASSERT_TRUE(FrameAfter([&] { return true; }));
+    ASSERT_EQ(srv->texts.size(), tasks.size());
+    for (const auto& t : srv->texts) EXPECT_EQ(t, text);
+    for (const auto& t : tasks) {
+        EXPECT_TRUE(t->Success());
+        ++answered;
+    }
+    EXPECT_EQ(answered, 6);
+    for (const auto& r : server.Records()) EXPECT_TRUE(r.udp || (r.flags & netclient::kFlagEncrypted));
+
+    // UDP went to the configured address, whose port the server also holds for UDP.
+    ASSERT_EQ(server.UdpPort(), server.TcpPort());
+    ASSERT_TRUE(server.WaitForUdp(10s));
+    auto p = netclient::TypedObject::Create();
+    p->PutUtfString("dat", text);
+    server.PushDatagram("udp", p, true, true);
+    const size_t before = srv->gameEvents.size();
+    for (int frames = 0; frames < 500 && srv->gameEvents.size() == before; ++frames)
+        ASSERT_TRUE(FrameAfter([&] { return true; }));
+    ASSERT_EQ(srv->gameEvents.size(), before + 1);
+    EXPECT_EQ(srv->gameEvents.back(), "-1 0 udp");
+    EXPECT_EQ(srv->texts.back(), text);
+}
+
 }  // namespace
 }  // namespace vask::test
