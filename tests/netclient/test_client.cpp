@@ -539,5 +539,30 @@ TEST_F(ClientTest, UdpDatagramsReachTheDefaultHandlerOrAReplacedOneRaw) {
     EXPECT_FALSE(c->UdpInited());
 }
 
+// The data handler swapped over and over while datagrams arrive: each one is seen whole by the
+// old or the new handler (run under the tsan preset too).
+TEST_F(ClientTest, TheUdpHandlerSwapsWholeDuringTraffic) {
+    StartServer();
+    auto c = Connected();
+    c->InitUdp("127.0.0.1", server->UdpPort());
+    ASSERT_NE(WaitFor(*c, EventKind::UdpInit), nullptr);
+    ASSERT_TRUE(server->WaitForUdp(kWait));
+    std::atomic<int> seen{0}, torn{0};
+    auto udp = c->Udp();
+    auto counting = [&](std::vector<uint8_t>& d) {
+        if (d.size() != 3 + 8 || d[1] != 0 || d[2] != 8) ++torn;
+        ++seen;
+    };
+    constexpr int kDatagrams = 200;
+    for (int i = 0; i < kDatagrams; ++i) server->PushRawDatagram({0, 0, 8, 1, 2, 3, 4, 5, 6, 7, 8});
+    for (int i = 0; i < 2000 && seen < kDatagrams; ++i) {
+        udp->SetDataHandler(counting);
+        udp->SetDataHandler([counting](std::vector<uint8_t>& d) mutable { counting(d); });
+    }
+    c.reset();  // joins the IO thread before the counters go
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_LE(seen.load(), kDatagrams);
+}
+
 }  // namespace
 }  // namespace netclient::test
