@@ -39,7 +39,9 @@ demo: deps
 	cmake --build --preset release -j $(JOBS) --target vask-player vask-demo vask-gameserver
 	rm -rf build/release/examples/demo/out
 	build/release/apps/gameserver/vask-gameserver --background --scenario examples/demo/server/scenario.json --port-file build/release/examples/demo/out/gameserver.json --record build/release/examples/demo/out/gameserver-record.jsonl --http build/release/examples/demo/web
-	build/release/apps/player/vask-player $(PLAYER_FLAGS) --persistent build/release/examples/demo/out --audio-out build/release/examples/demo/out/demo-mix.wav build/release/examples/demo; \
+	build/release/apps/player/vask-player $(PLAYER_FLAGS) --persistent build/release/examples/demo/out --audio-out build/release/examples/demo/out/demo-mix.wav \
+	  --capture 1:build/release/examples/demo/out/screen-1.png --capture 4:build/release/examples/demo/out/screen-4.png \
+	  build/release/examples/demo; \
 	rc=$$?; build/release/apps/gameserver/vask-gameserver --stop --port-file build/release/examples/demo/out/gameserver.json; exit $$rc
 
 clean:

@@ -23,6 +23,24 @@ const std::vector<cli::Option<Options>>& OptionRows() {
          }},
         {"--audio-out", "FILE.wav", "record the audio mix of the whole run into FILE.wav (16-bit PCM, 48 kHz stereo)",
          [](Options& o, cli::Args& a) { o.audioOut = a.Text(); }},
+        {"--capture", "FRAME:PATH",
+         "write the screen at the end of frame FRAME (1 is the first) as a PNG to PATH; repeatable",
+         [](Options& o, cli::Args& a) {
+             const std::string v = a.Text();
+             const auto colon = v.find(':');
+             CaptureRequest c;
+             try {
+                 size_t used = 0;
+                 c.frame = colon == std::string::npos ? 0 : std::stoll(v.substr(0, colon), &used);
+                 if (used != colon) c.frame = 0;
+             } catch (const std::exception&) {
+                 c.frame = 0;
+             }
+             if (c.frame < 1) a.Fail("'" + v + "' is not FRAME:PATH with a frame number of 1 or more");
+             c.path = v.substr(colon + 1);
+             if (c.path.empty()) a.Fail("'" + v + "' names no file");
+             o.captures.push_back(std::move(c));
+         }},
         {"--script-timeout", "S",
          "with --frames, stop a script that has not returned after S seconds, 0.001 to 86400 (default 10)",
          [](Options& o, cli::Args& a) { o.scriptTimeout = a.Number(0.001, 86400); }},

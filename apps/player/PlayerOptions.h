@@ -10,6 +10,12 @@
 
 namespace vask::player {
 
+// --capture FRAME:PATH: the picture of the end of frame FRAME (1 is the first) as a PNG.
+struct CaptureRequest {
+    long long frame = 0;
+    std::string path;
+};
+
 struct Options {
     long long frames = -1;  // no limit
     double fps = 60.0;
@@ -17,6 +23,7 @@ struct Options {
     std::string persistent;  // empty: the default folder
     std::string cache;       // empty: <persistent>/cache with --persistent, else the default folder
     std::string audioOut;    // empty: the mix is not recorded
+    std::vector<CaptureRequest> captures;
     torvex::LogType logLevel = torvex::LogType::Log;
     bool debug = false;  // --log-level debug: also the player's own notes
     bool help = false;

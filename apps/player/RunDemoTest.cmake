@@ -10,7 +10,8 @@ if(NOT server_rc EQUAL 0)
   message(FATAL_ERROR "vask-gameserver did not start (${server_rc})")
 endif()
 execute_process(
-  COMMAND ${PLAYER} --frames 5000000 --fail-on-error --persistent ${GAME}/out --audio-out ${GAME}/out/demo-mix.wav ${GAME}
+  COMMAND ${PLAYER} --frames 5000000 --fail-on-error --persistent ${GAME}/out --audio-out ${GAME}/out/demo-mix.wav
+          --capture 1:${GAME}/out/screen-1.png --capture 4:${GAME}/out/screen-4.png ${GAME}
   RESULT_VARIABLE rc
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)
@@ -33,6 +34,13 @@ endforeach()
 if(NOT IS_DIRECTORY ${GAME}/out)
   message(FATAL_ERROR "the demo wrote nothing under ${GAME}/out")
 endif()
+# The screen captures are PNG files.
+foreach(shot screen-1.png screen-4.png)
+  file(READ ${GAME}/out/${shot} magic LIMIT 4 HEX)
+  if(NOT magic STREQUAL "89504e47")
+    message(FATAL_ERROR "the demo's capture ${GAME}/out/${shot} is not a PNG")
+  endif()
+endforeach()
 # "RIFF", read as hex: the bytes after it are binary.
 file(READ ${GAME}/out/demo-mix.wav riff LIMIT 4 HEX)
 if(NOT riff STREQUAL "52494646")

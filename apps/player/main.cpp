@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "FrameCaptures.h"
 #include "GameFolder.h"
 #include "Libraries.h"
 #include "PlayerBindings.h"
@@ -103,8 +104,10 @@ int main(int argc, char** argv) {
         player.Boot();
 
         int code = kExitBudget;
+        vask::player::FrameCaptures captures(options.captures);
         for (long long frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
             pacer.Frame(player);
+            captures.AfterFrame(frame + 1);
             if (const int sig = vask::player::QuitSignal()) {
                 code = 128 + sig;
                 break;
@@ -146,6 +149,7 @@ int main(int argc, char** argv) {
                 if (code == 0 || code == kExitBudget) code = 1;
             }
         }
+        if (!captures.Report() && (code == 0 || code == kExitBudget)) code = 1;
         if (code == 0 && options.failOnError && vask::LuaManager::ReportedErrors() != 0) {
             std::fprintf(stderr, "vask-player: %llu Lua errors were reported\n",
                          static_cast<unsigned long long>(vask::LuaManager::ReportedErrors()));

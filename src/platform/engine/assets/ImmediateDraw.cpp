@@ -21,8 +21,6 @@ DrawState& State() {
     return s;
 }
 
-std::uint8_t ToByte(float v) { return Rgba8::FromUnit(v); }
-
 // The material's part of a draw, read once per draw rather than per pixel: the tint and the blend.
 struct Paint {
     bool none = true;
@@ -38,23 +36,32 @@ struct Paint {
 
     Rgba8 Combine(Rgba8 src, Rgba8 dst) const {
         if (none) return src;
-        float sr = static_cast<float>(src.r) / 255.0f * tint.r, sg = static_cast<float>(src.g) / 255.0f * tint.g,
-              sb = static_cast<float>(src.b) / 255.0f * tint.b, sa = static_cast<float>(src.a) / 255.0f * tint.a;
-        float dr = static_cast<float>(dst.r) / 255.0f, dg = static_cast<float>(dst.g) / 255.0f,
-              db = static_cast<float>(dst.b) / 255.0f, da = static_cast<float>(dst.a) / 255.0f;
-        switch (blend) {
-            case ShaderBlend::Copy: return {ToByte(sr), ToByte(sg), ToByte(sb), ToByte(sa)};
-            case ShaderBlend::AlphaBlend:
-                return {ToByte(sr * sa + dr * (1 - sa)), ToByte(sg * sa + dg * (1 - sa)), ToByte(sb * sa + db * (1 - sa)),
-                        ToByte(sa + da * (1 - sa))};
-            case ShaderBlend::Additive:
-                return {ToByte(dr + sr * sa), ToByte(dg + sg * sa), ToByte(db + sb * sa), ToByte(da)};
-        }
-        return src;
+        Color s{static_cast<float>(src.r) / 255.0f * tint.r, static_cast<float>(src.g) / 255.0f * tint.g,
+                static_cast<float>(src.b) / 255.0f * tint.b, static_cast<float>(src.a) / 255.0f * tint.a};
+        return BlendPixel(blend, s, dst);
     }
 };
 
 }  // namespace
+
+Rgba8 BlendPixel(ShaderBlend blend, const Color& s, Rgba8 dst) {
+    auto byte = [](float v) { return Rgba8::FromUnit(v); };
+    float dr = static_cast<float>(dst.r) / 255.0f, dg = static_cast<float>(dst.g) / 255.0f,
+          db = static_cast<float>(dst.b) / 255.0f, da = static_cast<float>(dst.a) / 255.0f;
+    switch (blend) {
+        case ShaderBlend::Copy: return {byte(s.r), byte(s.g), byte(s.b), byte(s.a)};
+        case ShaderBlend::AlphaBlend: {
+            // Straight alpha: the colours weigh by their alphas, the result is divided back.
+            float a = s.a + da * (1 - s.a);
+            if (!(a > 0.0f)) return {0, 0, 0, 0};
+            float k = da * (1 - s.a);
+            return {byte((s.r * s.a + dr * k) / a), byte((s.g * s.a + dg * k) / a), byte((s.b * s.a + db * k) / a),
+                    byte(a)};
+        }
+        case ShaderBlend::Additive: return {byte(dr + s.r * s.a), byte(dg + s.g * s.a), byte(db + s.b * s.a), byte(da)};
+    }
+    return {byte(s.r), byte(s.g), byte(s.b), byte(s.a)};
+}
 
 void ImmediateDraw::PushMatrix() { State().stack.emplace_back(State().modelView, State().projection); }
 

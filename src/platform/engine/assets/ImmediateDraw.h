@@ -17,6 +17,10 @@
 
 namespace torvex {
 
+// One pixel of a draw: the source colour (straight alpha, channels 0..1) over `dst` by the
+// shader's blend (Copy, AlphaBlend source-over, Additive). The canvas rasteriser blends so too.
+Rgba8 BlendPixel(ShaderBlend blend, const Color& src, Rgba8 dst);
+
 class ImmediateDraw {
 public:
     // Saves / restores both matrices. Pop on an empty stack throws InvalidOperationException.

@@ -30,6 +30,8 @@ public:
     Rgba8 SampleClamped(float u, float v) const;
     // Nearest texel with the coordinates wrapped (repeat).
     Rgba8 SampleRepeat(float u, float v) const;
+    // The four texels around (u, v) weighted by distance, clamped to the edges; channels 0..1.
+    Color SampleBilinear(float u, float v) const;
 
     std::vector<Rgba8>& pixels() noexcept { return pixels_; }
     const std::vector<Rgba8>& pixels() const noexcept { return pixels_; }

@@ -9,6 +9,7 @@
 #include "platform/engine/Screen.h"
 #include "platform/engine/ui/Camera.h"
 #include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/SortingLayer.h"
 
 namespace torvex {
 
@@ -63,6 +64,24 @@ void Canvas::SetScaleFactor(float f) {
     scaleFactor_ = f;
     FitToScreen();
 }
+
+std::string Canvas::sortingLayerName() const { return SortingLayer::IDToName(sortingLayerId_); }
+void Canvas::SetSortingLayerName(std::string_view name) { sortingLayerId_ = SortingLayer::NameToID(name); }
+
+namespace {
+// The canvas whose sorting this one draws with: itself when root or overriding.
+const Canvas* SortingCanvas(const Canvas* c) {
+    while (c && !c->overrideSorting()) {
+        const Canvas* up = Canvas::NearestCanvas(c->transform()->parent());
+        if (!up) break;
+        c = up;
+    }
+    return c;
+}
+}  // namespace
+
+int Canvas::renderSortingLayerID() const { return SortingCanvas(this)->sortingLayerId_; }
+int Canvas::renderSortingOrder() const { return SortingCanvas(this)->sortingOrder_; }
 
 Canvas* Canvas::NearestCanvas(const Transform* t) {
     for (; t; t = t->parent()) {
@@ -122,6 +141,13 @@ void Canvas::FitToScreen() {
     if (rt->localScale() != scale) rt->SetLocalScale(scale);
 }
 
+std::vector<Canvas*> Canvas::allCanvases() {
+    std::vector<Canvas*> out;
+    for (Canvas* c : Canvases())
+        if (c->sceneObject() && c->isActiveAndEnabled()) out.push_back(c);
+    return out;
+}
+
 void Canvas::FitAllToScreen() {
     std::vector<Canvas*> list = Canvases();
     for (Canvas* c : list) c->FitToScreen();
@@ -144,6 +170,9 @@ void Canvas::CopyFieldsFrom(const Component& source, const CloneMap& map) {
     planeDistance_ = s.planeDistance_;
     scaleFactor_ = s.scaleFactor_;
     refPpu_ = s.refPpu_;
+    sortingLayerId_ = s.sortingLayerId_;
+    sortingOrder_ = s.sortingOrder_;
+    overrideSorting_ = s.overrideSorting_;
 }
 
 }  // namespace torvex

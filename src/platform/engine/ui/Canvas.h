@@ -3,6 +3,8 @@
 // fills the screen: its rect is the screen size (over the scale factor) with pivot (0.5, 0.5),
 // kept in step with screen resizes by the canvas-layout phase.
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/Component.h"
@@ -38,6 +40,21 @@ public:
     float referencePixelsPerUnit() const noexcept { return refPpu_; }
     void SetReferencePixelsPerUnit(float v) noexcept { refPpu_ = v; }
 
+    // Sorting: canvases draw by sorting-layer value, then sorting order, then hierarchy order.
+    // A nested canvas draws in its parent's place unless it overrides sorting.
+    int sortingLayerID() const noexcept { return sortingLayerId_; }
+    void SetSortingLayerID(int id) noexcept { sortingLayerId_ = id; }
+    std::string sortingLayerName() const;
+    void SetSortingLayerName(std::string_view name);
+    int sortingOrder() const noexcept { return sortingOrder_; }
+    void SetSortingOrder(int order) noexcept { sortingOrder_ = order; }
+    bool overrideSorting() const noexcept { return overrideSorting_; }
+    void SetOverrideSorting(bool on) noexcept { overrideSorting_ = on; }
+    // The sorting layer and order this canvas draws with: its own for a root or overriding
+    // canvas, else its parent canvas's.
+    int renderSortingLayerID() const;
+    int renderSortingOrder() const;
+
     // No enabled canvas above this one.
     bool isRootCanvas() const;
     Canvas* rootCanvas();
@@ -51,6 +68,8 @@ public:
 
     // Fits a root screen canvas to the screen now (the canvas-layout phase does it each frame).
     void FitToScreen();
+    // The enabled canvases on active objects, in creation order.
+    static std::vector<Canvas*> allCanvases();
     // Every enabled canvas fits itself (order before the layout queue).
     static void FitAllToScreen();
 
@@ -66,6 +85,9 @@ private:
     float planeDistance_ = 100.0f;
     float scaleFactor_ = 1.0f;
     float refPpu_ = 100.0f;
+    int sortingLayerId_ = 0;
+    int sortingOrder_ = 0;
+    bool overrideSorting_ = false;
     std::vector<Graphic*> graphics_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/engine/ui/CanvasRenderer.h"
 
+#include "platform/engine/ui/CanvasGroup.h"
 #include "platform/engine/ui/MeshBuilder.h"
 
 namespace torvex {
@@ -24,6 +25,8 @@ void CanvasRenderer::SetMesh(const MeshBuilder& builder) {
     indices_ = builder.indices();
     ++meshVersion_;
 }
+
+float CanvasRenderer::GetInheritedAlpha() const { return alpha_ * CanvasGroup::AlphaAt(transform()); }
 
 void CanvasRenderer::Clear() {
     positions_.clear();

@@ -37,6 +37,8 @@ public:
     void SetTexture(Ref<Texture> t) { texture_ = std::move(t); }
     float GetAlpha() const noexcept { return alpha_; }
     void SetAlpha(float a) noexcept { alpha_ = a; }
+    // The own alpha times the alpha of every enabled group on the object and above it.
+    float GetInheritedAlpha() const;
 
 private:
     std::vector<Vec3> positions_;

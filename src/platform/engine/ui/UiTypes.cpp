@@ -5,9 +5,11 @@
 #include "platform/engine/assets/ObjectTemplate.h"
 #include "platform/engine/ui/Camera.h"
 #include "platform/engine/ui/Canvas.h"
+#include "platform/engine/ui/CanvasGroup.h"
 #include "platform/engine/ui/CanvasRenderer.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Image.h"
+#include "platform/engine/ui/Mask.h"
 #include "platform/engine/ui/MeshModifier.h"
 #include "platform/engine/ui/RawImage.h"
 #include "platform/engine/assets/RenderTexture.h"
@@ -66,6 +68,9 @@ const corelib::Type& Canvas::StaticType() {
                                         .Field("planeDistance", &Canvas::planeDistance_)
                                         .Field("scaleFactor", &Canvas::scaleFactor_)
                                         .Field("referencePixelsPerUnit", &Canvas::refPpu_)
+                                        .Field("sortingLayerID", &Canvas::sortingLayerId_)
+                                        .Field("sortingOrder", &Canvas::sortingOrder_)
+                                        .Field("overrideSorting", &Canvas::overrideSorting_)
                                         .Done();
     return t;
 }
@@ -120,6 +125,31 @@ const corelib::Type& RawImage::StaticType() {
 }
 const corelib::Type* RawImage::GetType() const noexcept { return &StaticType(); }
 
+const corelib::Type& CanvasGroup::StaticType() {
+    static const corelib::Type& t = corelib::Type::Register<CanvasGroup>("Torvex.CanvasGroup", kModule)
+                                        .Base<Behaviour>()
+                                        .Field("alpha", &CanvasGroup::alpha_)
+                                        .Done();
+    return t;
+}
+const corelib::Type* CanvasGroup::GetType() const noexcept { return &StaticType(); }
+
+const corelib::Type& Mask::StaticType() {
+    static const corelib::Type& t = corelib::Type::Register<Mask>("Torvex.Mask", kModule)
+                                        .Base<Behaviour>()
+                                        .Field("m_ShowMaskGraphic", &Mask::showMaskGraphic_)
+                                        .Done();
+    return t;
+}
+const corelib::Type* Mask::GetType() const noexcept { return &StaticType(); }
+
+const corelib::Type& RectMask2D::StaticType() {
+    static const corelib::Type& t =
+        corelib::Type::Register<RectMask2D>("Torvex.RectMask2D", kModule).Base<Behaviour>().Done();
+    return t;
+}
+const corelib::Type* RectMask2D::GetType() const noexcept { return &StaticType(); }
+
 const corelib::Type& BaseMeshEffect::StaticType() {
     static const corelib::Type& t =
         corelib::Type::Register<BaseMeshEffect>("Torvex.BaseMeshEffect", kModule).Base<Behaviour>().Done();
@@ -137,6 +167,9 @@ void RegisterUiComponents() {
         ComponentClasses::Register<CanvasRenderer>();
         ComponentClasses::Register<Image>();
         ComponentClasses::Register<RawImage>();
+        ComponentClasses::Register<CanvasGroup>();
+        ComponentClasses::Register<Mask>();
+        ComponentClasses::Register<RectMask2D>();
         return true;
     }();
     (void)done;
