@@ -1,6 +1,7 @@
 #include "audio/AudioLibrary.h"
 
 #include "audio/AudioManager.h"
+#include "audio/MoviePlayer.h"
 #include "core/ModuleStart.h"
 #include "lua_host/LuaBinders.h"
 #include "platform/engine/ComponentClasses.h"
@@ -10,6 +11,8 @@ namespace vask {
 void AudioLibrary::Register() {
     ModuleStart::Set("AudioManager", ModuleStart::AUDIO_MANAGER, [] { CoreModule<AudioManager>::Init(); });
     torvex::ComponentClasses::Register<AudioManager>();
+    torvex::ComponentClasses::Register<torvex::VideoPlayer>();
+    torvex::ComponentClasses::Register<MoviePlayer>();
     LuaBinders::Add("Audio", LuaBinders::AUDIO, &AudioLibrary::Bind);
 }
 

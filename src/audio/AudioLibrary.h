@@ -1,6 +1,6 @@
 #pragma once
 // The audio library's registration: the root's "AudioManager" module start, the component
-// class, and the Lua binder "Audio". The player calls it from its list of libraries, the
+// classes (AudioManager, MoviePlayer and the engine's VideoPlayer), and the Lua binder "Audio". The player calls it from its list of libraries, the
 // library's tests from their fixtures. Calling it again changes nothing.
 
 namespace luart {
@@ -12,7 +12,7 @@ namespace vask {
 class AudioLibrary {
 public:
     static void Register();
-    // The binder: the Lua class "AudioManager" with "AudioManager.BgmMode".
+    // The binder: the Lua classes "AudioManager" (with "AudioManager.BgmMode") and "MoviePlayer".
     static void Bind(luart::LuaState& state);
 };
 

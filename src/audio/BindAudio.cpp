@@ -1,13 +1,16 @@
-// The Lua class "AudioManager" and its enumeration "AudioManager.BgmMode".
+// The Lua classes "AudioManager" (with its enumeration "AudioManager.BgmMode") and
+// "MoviePlayer".
 
 #include <string>
 #include <vector>
 
 #include "audio/AudioLibrary.h"
 #include "audio/AudioManager.h"
+#include "audio/MoviePlayer.h"
 #include "lua_host/bindings/BindGroups.h"
 #include "lua_host/bindings/BindSupport.h"
 #include "platform/lua/Binder.h"
+#include "platform/lua/Convert.h"
 #include "platform/lua/LuaFunction.h"
 
 namespace vask {
@@ -80,6 +83,17 @@ VASK_LUA_FN(AmSetOnSoe) {
     return 0;
 }
 
+// MoviePlayer.Param: any Lua value (tables and functions are kept as handles).
+VASK_LUA_FN(MpGetParam) {
+    luart::Push(L, bind::Self<MoviePlayer>(L, "Param").Param());
+    return 1;
+}
+VASK_LUA_FN(MpSetParam) {
+    MoviePlayer& self = bind::Self<MoviePlayer>(L, "Param");
+    self.SetParam(luart::ToValue(L, bind::SetterValue(L)));
+    return 0;
+}
+
 }  // namespace
 
 void AudioLibrary::Bind(luart::LuaState& state) {
@@ -109,6 +123,20 @@ void AudioLibrary::Bind(luart::LuaState& state) {
         .Value("AlbumRandom", Mode::AlbumRandom)
         .End();
     state.EndModule();
+
+    bind::BindClass<"MoviePlayer", MoviePlayer, torvex::ScriptComponent>(state)
+        .RawVar("Param", MpGetParam, MpSetParam)
+        .Var<"Cam", &MoviePlayer::Cam, &MoviePlayer::SetCam>()
+        .Var<"Url", &MoviePlayer::Url, &MoviePlayer::SetUrl>()
+        .Var<"VideoName", &MoviePlayer::VideoName, &MoviePlayer::SetVideoName>()
+        .ReadOnly<"IsPlaying", &MoviePlayer::IsPlaying>()
+        .Var<"IsLooping", &MoviePlayer::IsLooping, &MoviePlayer::SetLooping>()
+        .Var<"Alpha", &MoviePlayer::Alpha, &MoviePlayer::SetAlpha>()
+        .Var<"FadeTime", &MoviePlayer::FadeTime, &MoviePlayer::SetFadeTime>()
+        .Var<"LoopCount", &MoviePlayer::LoopCount, &MoviePlayer::SetLoopCount>()
+        .Var<"AutoHide", &MoviePlayer::AutoHide, &MoviePlayer::SetAutoHide>()
+        .Method<"Hide", &MoviePlayer::Hide>()
+        .End();
     state.EndModule();
 }
 

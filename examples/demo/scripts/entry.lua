@@ -2,6 +2,7 @@
 local config = require "demo.config"
 local demoAudio  -- the music part, started last
 local demoMotion = require "demo.motion"  -- a spinner, a spring counter and two tips
+local demoMovie  -- the intro movie, started last
 
 Game = {}
 
@@ -84,7 +85,7 @@ UpdateBeat:Add(function(dt)
         introDone = done
     end
     hero.transform:Translate(1, 0, 0)
-    if notes and introDone and demoAudio.done and download.done() and demoMotion.done and
+    if notes and introDone and demoAudio.done and demoMovie.done and download.done() and demoMotion.done and
         frames >= config.quitAfterFrames then
         local p = hero.transform.localPosition
         TLog(string.format("demo: %s moved to (%g, %g, %g)", hero.name, p.x, p.y, p.z))
@@ -125,3 +126,6 @@ screen:SetActive(true)
 
 -- Music and effects through the audio module (demo/audio.lua).
 demoAudio = require "demo.audio"
+
+-- The intro movie (demo/movie.lua).
+demoMovie = require "demo.movie"

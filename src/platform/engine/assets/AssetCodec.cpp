@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 #include "platform/corelib/Exceptions.h"
 #include "platform/corelib/Text.h"
@@ -366,6 +368,31 @@ Ref<Object> AssetCodec::Decode(const BundleEntry& e, const DependencyResolver& d
     return out;
 }
 
+namespace {
+
+// A video clip model: "frames N", "rate R" and optionally "width W", "height H", one a line.
+BundleEntry ImportVideoModel(std::string name, std::span<const std::uint8_t> bytes) {
+    std::istringstream in(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    std::map<std::string, double> v;
+    std::string key;
+    double value = 0;
+    while (in >> key) {
+        if (!(in >> value) || (key != "frames" && key != "rate" && key != "width" && key != "height") || v.count(key))
+            throw corelib::InvalidDataException("'" + name + ".video': bad line at '" + key + "'.");
+        v[key] = value;
+    }
+    const double frames = v.count("frames") ? v["frames"] : -1;
+    const double rate = v.count("rate") ? v["rate"] : -1;
+    if (!(frames >= 1 && frames <= 1e9 && frames == static_cast<double>(static_cast<std::uint64_t>(frames))) ||
+        !(rate > 0 && rate <= 1000))
+        throw corelib::InvalidDataException("'" + name + ".video' needs whole frames >= 1 and a rate in (0, 1000].");
+    return AssetCodec::Video(std::move(name), static_cast<std::uint64_t>(frames), rate,
+                             static_cast<int>(v.count("width") ? v["width"] : 0),
+                             static_cast<int>(v.count("height") ? v["height"] : 0));
+}
+
+}  // namespace
+
 std::optional<AssetKind> AssetCodec::ImportKind(std::string_view ext) {
     const std::string x = corelib::ToLowerInvariant(ext);
     if (x == ".png" || x == ".jpg" || x == ".jpeg") return AssetKind::Texture2D;
@@ -374,6 +401,7 @@ std::optional<AssetKind> AssetCodec::ImportKind(std::string_view ext) {
         return AssetKind::TextAsset;
     if (x == ".template") return AssetKind::Template;
     if (x == ".scene") return AssetKind::Scene;
+    if (x == ".video") return AssetKind::VideoClip;
     return std::nullopt;
 }
 
@@ -391,6 +419,7 @@ std::optional<BundleEntry> AssetCodec::ImportBytes(std::string name, std::string
         return Template(std::move(name), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (kind == AssetKind::Scene)
         return Scene(std::move(name), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (kind == AssetKind::VideoClip) return ImportVideoModel(std::move(name), bytes);
     return std::nullopt;
 }
 

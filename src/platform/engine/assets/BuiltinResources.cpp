@@ -36,7 +36,7 @@ std::map<std::string, Ref<Object>>& Cache() {
 
 // Extensions in search order.
 constexpr const char* kExtensions[] = {".template", ".png", ".jpg", ".jpeg", ".wav", ".bytes", ".txt",
-                                       ".json",     ".csv", ".xml", ".lua"};
+                                       ".json",     ".csv", ".xml", ".lua", ".video"};
 
 bool SafeRelative(std::string_view path) {
     if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||

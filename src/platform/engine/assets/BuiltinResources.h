@@ -1,7 +1,7 @@
 #pragma once
 // Built-in resources: assets shipped inside the application, loaded by path (relative to the
-// resources folder, without extension) from PNG, JPEG, WAV, text and template files; and the
-// engine's release of unused loaded assets.
+// resources folder, without extension) from PNG, JPEG, WAV, text, template and video-model
+// files; and the engine's release of unused loaded assets.
 
 #include <cstdint>
 #include <functional>

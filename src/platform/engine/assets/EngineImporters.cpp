@@ -125,7 +125,7 @@ Vec4 ToVec4(const std::vector<double>& v) {
 }
 Vec2 ToVec2(const std::vector<double>& v) { return Vec2(static_cast<float>(v[0]), static_cast<float>(v[1])); }
 
-// .png .jpg .jpeg .wav .txt ... .template .scene: the codec's own file kinds.
+// .png .jpg .jpeg .wav .txt ... .template .scene .video: the codec's own file kinds.
 std::vector<BundleEntry> ImportPlain(const ImportSource& src) {
     auto e = AssetCodec::ImportBytes(src.name, src.extension, src.bytes);
     if (!e) throw corelib::InvalidDataException("no codec for '" + src.extension + "'");
@@ -335,6 +335,7 @@ void RegisterAll() {
         add(x, AssetKind::TextAsset, "text asset", ImportPlain, true);
     add(".template", AssetKind::Template, "object template", ImportPlain);
     add(".scene", AssetKind::Scene, "scene", ImportPlain);
+    add(".video", AssetKind::VideoClip, "video clip model", ImportPlain);
     add(".sprite", AssetKind::Sprite, "sprite", ImportSprite);
     add(".atlas", AssetKind::SpriteAtlas, "sprite atlas", ImportAtlas, false, PlanAtlas);
     add(".ttf", AssetKind::Font, "font", ImportFont);
