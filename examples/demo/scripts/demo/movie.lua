@@ -11,7 +11,13 @@ function Intro.OnLoop(transform, frame)
     TLog("demo: intro movie loop point at frame " .. frame)
 end
 
-local intro = EngineObject.Instantiate(AssetManager.LoadPrefab("Intro"))
+local template = AssetManager.LoadPrefab("Intro")
+if not template then
+    TLogError("demo: the Intro template is missing from the game's data/ folder")
+    movie.done = true
+    return movie
+end
+local intro = EngineObject.Instantiate(template)
 coroutine.start(function()
     while intro.activeSelf do coroutine.step() end
     TLog("demo: intro movie faded out and hid itself")
