@@ -19,6 +19,7 @@
 #include "platform/engine/assets/TextAsset.h"
 #include "platform/engine/assets/Texture.h"
 #include "platform/engine/ui/Graphic.h"
+#include "platform/engine/ui/SortingLayer.h"
 #include "platform/lua/LuaException.h"
 
 namespace vask::test {
@@ -41,7 +42,10 @@ TEST_F(BindingsTest, LogRec) {
     RunScript("logrec.lua");
 }
 TEST_F(BindingsTest, ProgressHub) { RunScript("progress.lua"); }
-TEST_F(BindingsTest, CanvasCore) { RunScript("ui.lua"); }
+TEST_F(BindingsTest, CanvasCore) {
+    RunScript("ui.lua");
+    torvex::SortingLayer::Reset();
+}
 TEST_F(BindingsTest, TextAndLayout) { RunScript("text.lua"); }
 TEST_F(BindingsTest, Assets) {
     WriteFile(root_ / "Resources" / "Data" / "dat_hello.txt", "hello asset");

@@ -1,16 +1,19 @@
 // The canvas core as Lua sees it: Camera, Canvas, CanvasRenderer, Graphic (with the class-open
-// hook "GraphicExtend.Register"), MaskableGraphic, Image, RawImage, RenderTexture and the
-// RenderMode and Image.Type enums.
+// hook "GraphicExtend.Register"), MaskableGraphic, Image, RawImage, RenderTexture, CanvasGroup,
+// Mask, RectMask2D, SortingLayer and the RenderMode and Image.Type enums.
 
 #include "lua_host/bindings/BindGroups.h"
 #include "lua_host/bindings/BindSupport.h"
 #include "platform/engine/assets/RenderTexture.h"
 #include "platform/engine/ui/Camera.h"
 #include "platform/engine/ui/Canvas.h"
+#include "platform/engine/ui/CanvasGroup.h"
 #include "platform/engine/ui/CanvasRenderer.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Image.h"
+#include "platform/engine/ui/Mask.h"
 #include "platform/engine/ui/RawImage.h"
+#include "platform/engine/ui/SortingLayer.h"
 
 namespace vask::bind {
 
@@ -52,6 +55,14 @@ Ref<RenderTexture> NewRenderTexture2(int width, int height) { return RenderTextu
 // ---- Graphic --------------------------------------------------------------------------------
 
 Ref<torvex::Material> DefaultMaterial() { return Graphic::defaultGraphicMaterial(); }
+
+// ---- Sorting layers -------------------------------------------------------------------------
+
+int LayerAdd(luart::NonNullString<"name"> name) { return torvex::SortingLayer::Add(name.value); }
+int LayerNameToID(std::string name) { return torvex::SortingLayer::NameToID(name); }
+std::string LayerIDToName(int id) { return torvex::SortingLayer::IDToName(id); }
+int LayerValue(int id) { return torvex::SortingLayer::GetLayerValueFromID(id); }
+void SetLayerName(Canvas& c, std::string name) { c.SetSortingLayerName(name); }
 
 }  // namespace
 
@@ -101,6 +112,10 @@ void BindUi(luart::LuaState& state) {
         .Var<"planeDistance", &Canvas::planeDistance, &Canvas::SetPlaneDistance>()
         .Var<"scaleFactor", &Canvas::scaleFactor, &Canvas::SetScaleFactor>()
         .Var<"referencePixelsPerUnit", &Canvas::referencePixelsPerUnit, &Canvas::SetReferencePixelsPerUnit>()
+        .Var<"sortingLayerID", &Canvas::sortingLayerID, &Canvas::SetSortingLayerID>()
+        .Var<"sortingLayerName", &Canvas::sortingLayerName, &SetLayerName>()
+        .Var<"sortingOrder", &Canvas::sortingOrder, &Canvas::SetSortingOrder>()
+        .Var<"overrideSorting", &Canvas::overrideSorting, &Canvas::SetOverrideSorting>()
         .ReadOnly<"isRootCanvas", &Canvas::isRootCanvas>()
         .ReadOnly<"rootCanvas", &Canvas::rootCanvas>()
         .End();
@@ -108,6 +123,7 @@ void BindUi(luart::LuaState& state) {
     BindClass<"CanvasRenderer", CanvasRenderer, torvex::Component>(state)
         .Method<"GetAlpha", &CanvasRenderer::GetAlpha>()
         .Method<"SetAlpha", &CanvasRenderer::SetAlpha>()
+        .Method<"GetInheritedAlpha", &CanvasRenderer::GetInheritedAlpha>()
         .Method<"Clear", &CanvasRenderer::Clear>()
         .ReadOnly<"meshVersion", &CanvasRenderer::meshVersion>()
         .End();
@@ -150,6 +166,23 @@ void BindUi(luart::LuaState& state) {
     BindClass<"RawImage", RawImage, MaskableGraphic>(state)
         .Var<"texture", &RawImage::texture, &RawImage::SetTexture>()
         .Var<"uvRect", &RawImage::uvRect, &RawImage::SetUVRect>()
+        .End();
+
+    BindClass<"CanvasGroup", torvex::CanvasGroup, torvex::Behaviour>(state)
+        .Var<"alpha", &torvex::CanvasGroup::alpha, &torvex::CanvasGroup::SetAlpha>()
+        .End();
+    BindClass<"Mask", torvex::Mask, torvex::Behaviour>(state)
+        .Var<"showMaskGraphic", &torvex::Mask::showMaskGraphic, &torvex::Mask::SetShowMaskGraphic>()
+        .ReadOnly<"graphic", &torvex::Mask::graphic>()
+        .Method<"MaskEnabled", &torvex::Mask::MaskEnabled>()
+        .End();
+    BindClass<"RectMask2D", torvex::RectMask2D, torvex::Behaviour>(state).End();
+
+    luart::StaticLib<"SortingLayer">(state)
+        .Fn<"Add", &LayerAdd>()
+        .Fn<"NameToID", &LayerNameToID>()
+        .Fn<"IDToName", &LayerIDToName>()
+        .Fn<"GetLayerValueFromID", &LayerValue>()
         .End();
 }
 

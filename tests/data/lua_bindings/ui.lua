@@ -92,6 +92,33 @@ eq(ri.uvRect.width, 0.5, "uvRect")
 ri:SetNativeSize()
 eq(raw.transform.rect.width, 32, "native size of a raw image: texture size times the UV rect")
 
+-- sorting, group alpha and clips
+local front = SortingLayer.Add("Front")
+eq(SortingLayer.NameToID("Front"), front, "NameToID")
+eq(SortingLayer.IDToName(front), "Front", "IDToName")
+eq(SortingLayer.GetLayerValueFromID(front), 1, "the added layer draws after the default")
+eq(SortingLayer.NameToID("Nowhere"), 0, "an unknown name is the default layer")
+fails("Value cannot be null.", function() SortingLayer.Add(nil) end)
+canvas.sortingLayerName = "Front"
+eq(canvas.sortingLayerID, front, "sortingLayerName sets the id")
+canvas.sortingOrder = 3
+eq(canvas.sortingOrder, 3, "sortingOrder")
+canvas.overrideSorting = true
+check(canvas.overrideSorting, "overrideSorting")
+fails("bad argument #2", function() canvas.sortingOrder = "first" end)
+local group = go:AddComponent(CanvasGroup)
+group.alpha = 0.5
+img.canvasRenderer:SetAlpha(0.5)
+near(img.canvasRenderer:GetInheritedAlpha(), 0.25, "group alpha multiplies in")
+group.alpha = 7
+eq(group.alpha, 1, "alpha is clamped")
+local mask = go:AddComponent(Mask)
+check(rawequal(mask.graphic, img), "the mask's graphic")
+check(mask:MaskEnabled(), "an enabled mask with a graphic clips")
+mask.showMaskGraphic = false
+check(not mask.showMaskGraphic, "showMaskGraphic")
+check(raw:AddComponent(RectMask2D) ~= nil, "RectMask2D is a component class")
+
 -- the canvas update builds the meshes in the frame
 local frames = 0
 function pending()
@@ -100,10 +127,12 @@ function pending()
 end
 function finish()
     check(img.canvasRenderer.meshVersion >= 1, "the image's mesh was handed over")
-    eq(img.canvasRenderer:GetAlpha(), 1, "renderer alpha")
+    eq(img.canvasRenderer:GetAlpha(), 0.5, "renderer alpha")
     -- a destroyed graphic is nil to its members
     SceneObject.DestroyImmediate(go)
     fails("attempt to index color on a nil value", function() return img.color end)
+    fails("attempt to index MaskEnabled on a nil value", function() return mask:MaskEnabled() end)
+    fails("attempt to index alpha on a nil value", function() return group.alpha end)
     fails("attempt to index SetVerticesDirty on a nil value", function() img:SetVerticesDirty() end)
     SceneObject.DestroyImmediate(eye)
     eq(Camera.main, nil, "a destroyed camera is not the main one")

@@ -52,14 +52,40 @@ coroutine.start(function()
     img:SetAllDirty()
     coroutine.step()
 
+    -- a group, a mask and a rect clip over the widgets; the player captures a frame of them
+    local group = img.sceneObject:AddComponent(CanvasGroup)
+    group.alpha = 0.5
+    local mask = img.sceneObject:AddComponent(Mask)
+    mask.showMaskGraphic = false
+    raw.transform:SetParent(img.transform, false)
+    raw.sceneObject:AddComponent(RectMask2D)
+    canvas.sortingOrder = 2
+    local clips = 0
+    for _, fn in ipairs({
+        function() group.alpha = "opaque" end,
+        function() mask.showMaskGraphic = 1 end,
+        function() canvas.sortingLayerName = {} end,
+        function() SortingLayer.GetLayerValueFromID("Front") end,
+    }) do
+        if fails(fn) then clips = clips + 1 end
+    end
+    TLog("canvas_ui: clip arguments refused " .. clips)
+    coroutine.step()
+    coroutine.step()
+    -- the mask's graphic goes while the mask and its child stay
+    SceneObject.Destroy(img)
+    coroutine.step()
+    coroutine.step()
+    TLog("canvas_ui: mask without its graphic " .. tostring(mask:MaskEnabled()))
+
     -- the canvas component goes away: the widgets stay, without a canvas
     SceneObject.Destroy(canvas)
     coroutine.step()
     coroutine.step()
-    TLog("canvas_ui: canvas gone " .. tostring(img.canvas == nil))
+    TLog("canvas_ui: canvas gone " .. tostring(raw.canvas == nil))
 
     -- destroyed widgets and cameras
-    SceneObject.Destroy(img.sceneObject)
+    SceneObject.Destroy(mask.sceneObject)
     SceneObject.Destroy(eye)
     coroutine.step()
     coroutine.step()
@@ -67,15 +93,15 @@ coroutine.start(function()
     for _, fn in ipairs({
         function() return img.color end,
         function() img:SetNativeSize() end,
-        function() return img.canvasRenderer end,
+        function() return mask.showMaskGraphic end,
         function() return cam.pixelRect end,
         function() cam.depth = 3 end,
     }) do
         if fails(fn) then dead = dead + 1 end
     end
     TLog("canvas_ui: destroyed objects refused " .. dead .. ", main camera " .. tostring(Camera.main))
-    raw.texture = nil
-    raw:SetNativeSize()
+    local alive = pcall(function() return raw.texture end)
+    TLog("canvas_ui: the clipped child went with the mask's object " .. tostring(not alive))
     coroutine.wait(0.05)
     TLog("canvas_ui: done")
     Player.Quit(0)
