@@ -70,6 +70,17 @@ end
     EXPECT_EQ(img->canvasRenderer()->colors()[0], Rgba8(255, 0, 0, 255));
 }
 
+// The setter refuses a factor that is not positive; a template sets the field directly.
+TEST_F(CanvasTest, AScaleFactorFromATemplateThatIsNotPositiveCountsAsOne) {
+    auto tpl = ObjectTemplate::Build("vask-template 2\nobject 1 \"C\"\n  sizeDelta (10, 10)\n  component 2 \"Canvas\"\n    scaleFactor = 0\n  end\nend\n",
+                                     nullptr);
+    auto copy = Instantiate(tpl);
+    Frame();
+    auto* rt = static_cast<RectTransform*>(copy->transform());
+    EXPECT_EQ(rt->rect(), (Rect{-400, -300, 800, 600}));
+    EXPECT_EQ(rt->localScale(), (Vec3{1, 1, 1}));
+}
+
 TEST_F(CanvasTest, WorldCanvasKeepsItsRect) {
     auto o = SceneObject::Create("world");
     auto rt = o->AddComponent<RectTransform>();

@@ -280,6 +280,37 @@ TEST_F(RasterTest, CameraCanvasDrawsThroughItsCamera) {
     EXPECT_EQ(Count(Render(), kRed), 0) << "a camera with a target texture does not draw to the screen";
 }
 
+// Canvases with a camera draw first, by camera depth; overlay canvases after them all.
+TEST_F(RasterTest, CameraCanvasesByDepthThenOverlay) {
+    auto camCanvas = [&](const char* name, float depth) {
+        auto eye = SceneObject::Create(name);
+        eye->transform()->SetPosition({0, 0, -10});
+        auto cam = eye->AddComponent<Camera>();
+        cam->SetOrthographic(true);
+        cam->SetOrthographicSize(300);
+        cam->SetDepth(depth);
+        auto o = SceneObject::Create(name);
+        o->AddComponent<RectTransform>();
+        Canvas* c = o->AddComponent<Canvas>().Get();
+        c->SetRenderMode(RenderMode::ScreenSpaceCamera);
+        c->SetWorldCamera(cam.Get());
+        c->SetSortingOrder(100);  // the order does not move a canvas out of its camera's place
+        return c;
+    };
+    Canvas* late = camCanvas("late", 5);
+    Canvas* early = camCanvas("early", -5);
+    EXPECT_EQ(CanvasSorting::SortedCanvases(), (std::vector<Canvas*>{early, late, canvas_}));
+    Frame();
+    Box("overlay", 0, 0, 4, 4, kRed);
+    Image* far = AddGraphic<Image>("far", {800, 600}, early->transform());
+    far->SetColor(Color(kBlue));
+    Image* near = AddGraphic<Image>("near", {800, 600}, late->transform());
+    near->SetColor(Color(Rgba8{0, 255, 0, 255}));
+    PixelBuffer p = Render();
+    EXPECT_EQ(p.At(1, 1), kRed) << "overlay last";
+    EXPECT_EQ(p.At(100, 100), Rgba8(0, 255, 0, 255)) << "the deeper camera's canvas over the shallower one";
+}
+
 class CaptureTest : public RasterTest {
 protected:
     void SetUp() override {

@@ -119,8 +119,11 @@ void Canvas::FitToScreen() {
     // A camera canvas covers its camera's target (the screen or its texture).
     float w = static_cast<float>(onCamera ? cam->pixelWidth() : Screen::width());
     float h = static_cast<float>(onCamera ? cam->pixelHeight() : Screen::height());
-    Vec2 size{w / scaleFactor_, h / scaleFactor_};
-    Vec3 scale{scaleFactor_, scaleFactor_, scaleFactor_};
+    // A factor set as a field (templates) is not checked by the setter: one that is not positive
+    // counts as 1.
+    const float f = scaleFactor_ > 0.0f ? scaleFactor_ : 1.0f;
+    Vec2 size{w / f, h / f};
+    Vec3 scale{f, f, f};
     if (rt->anchorMin() != Vec2{0, 0}) rt->SetAnchorMin({0, 0});
     if (rt->anchorMax() != Vec2{0, 0}) rt->SetAnchorMax({0, 0});
     if (rt->pivot() != Vec2{0.5f, 0.5f}) rt->SetPivot({0.5f, 0.5f});
@@ -133,7 +136,7 @@ void Canvas::FitToScreen() {
         float unit = (top - centre).Magnitude() * 2.0f / h;
         if (rt->position() != centre) rt->SetPosition(centre);
         if (rt->rotation() != ct->rotation()) rt->SetRotation(ct->rotation());
-        Vec3 s{unit * scaleFactor_, unit * scaleFactor_, unit * scaleFactor_};
+        Vec3 s{unit * f, unit * f, unit * f};
         if (rt->localScale() != s) rt->SetLocalScale(s);
         return;
     }
