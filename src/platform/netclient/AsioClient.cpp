@@ -58,6 +58,7 @@ public:
         {
             std::lock_guard lock(mutex_);
             ++generation_;
+            ++udpGeneration_;
             SetState(State::Idle);
         }
         asio::post(io_, [this] {
@@ -109,6 +110,8 @@ public:
                 queue_.Push(std::move(ev));
             }
             ++generation_;
+            ++udpGeneration_;
+            udpInited_ = false;
             SetState(State::Idle);
             zone_.clear();
         }
@@ -338,6 +341,8 @@ private:
             }
             // The state first: a listener of the event reads it already changed.
             ++generation_;
+            ++udpGeneration_;
+            udpInited_ = false;
             SetState(State::Idle);
             zone_.clear();
             queue_.Push(std::move(ev));
@@ -416,8 +421,9 @@ private:
         udpSocket_.async_receive(asio::buffer(udpBuf_), [this, gen](const asio::error_code& ec, size_t n) {
             if (!CurrentUdp(gen)) return;
             if (ec) {
-                // A refused datagram (no one listening) reports here; the channel stays.
-                if (ec == asio::error::operation_aborted) return;
+                // A refused datagram (no one listening) reports here and the channel stays; a
+                // closed socket ends the loop (receiving again would fail at once, forever).
+                if (ec == asio::error::operation_aborted || !udpSocket_.is_open()) return;
                 Trace("UDP receive: " + ec.message());
                 return Receive(gen);
             }
