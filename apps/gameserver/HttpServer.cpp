@@ -307,6 +307,11 @@ void HttpServer::Handle(const httplib::Request& req, httplib::Response& res) {
             return;
         }
         default:
+            // An empty body goes out as such: a provider of no bytes would never be asked.
+            if (length == 0) {
+                res.set_content("", kType);
+                return;
+            }
             res.set_content_provider(length, kType,
                                      [file, begin](std::size_t offset, std::size_t remaining, httplib::DataSink& sink) {
                                          return WriteSlice(*file, begin + offset, std::min(remaining, kWriteChunk), sink);

@@ -32,8 +32,10 @@ bool IsDone(WebDownTask& t) { return t.isDone(); }
 
 void BindNet(luart::LuaState& state) {
     state.BeginModule(nullptr);
-    bind::BindClass<"WebDownTask", WebDownTask, corelib::Object>(state)
-        .Raw("New", NewTask)
+    auto cls = bind::BindClass<"WebDownTask", WebDownTask, corelib::Object>(state);
+    // A task steps web requests: every member refuses other threads.
+    cls.Info()->mainThreadOnly = true;
+    cls.Raw("New", NewTask)
         .Method<"Reset", &WebDownTask::Reset>()
         .Raw("__tostring", luart::ObjectToString)
         .Var<"url", &WebDownTask::url, &SetUrl>()

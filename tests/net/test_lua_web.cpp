@@ -31,6 +31,7 @@ protected:
             log_.push_back(e);
         });
         server_.AddFile("/hello.txt", "hello web");
+        server_.AddFile("/empty.txt", "");
         server_.AddFile("/bad-utf8.txt", std::string("a\xff" "b", 3));
         torvex::PixelBuffer pixels(3, 2, torvex::Rgba8{10, 20, 30, 255});
         const auto png = torvex::ImageCodec::EncodePng(pixels);
@@ -85,12 +86,16 @@ TEST_F(LuaWebTest, DownloadAndItsReaders) {
         local missing = WebRequest.Download(BASE .. "/missing.txt")
         local pic = WebRequest.Download(BASE .. "/pic.png")
         local pic2 = WebRequest.Download(BASE .. "/pic.png")
+        local empty = WebRequest.Download(BASE .. "/empty.txt")
         eq(plain.bytes, nil, "no bytes before the answer")
         eq(plain.text, nil, "no text before the answer")
         function pending()
-            return not (plain.isDone and bad.isDone and missing.isDone and pic.isDone and pic2.isDone)
+            return not (plain.isDone and bad.isDone and missing.isDone and pic.isDone and pic2.isDone and empty.isDone)
         end
         function finish()
+            eq(empty.error, nil, "an empty answer is no error")
+            eq(empty.bytes, nil, "bytes of an empty answer")
+            eq(empty.text, nil, "text of an empty answer")
             eq(plain.text, "hello web", "text")
             eq(plain.bytes.length, 9, "bytes")
             eq(plain.bytes:GetValue(0), string.byte("h"), "the first byte")

@@ -1,5 +1,6 @@
 // The engine's web request: make one, set its headers, send it, poll it, read its answer and
-// dispose of it. A request lives until its Lua value is collected unless it is disposed.
+// dispose of it. A request lives until its Lua value is collected unless it is disposed. Main
+// thread only, like the engine's objects.
 // Members of later libraries join through the class-open hook "LuaWebExtend.Register".
 
 #include "lua_host/bindings/BindGroups.h"
@@ -23,6 +24,8 @@ int ResponseCode(WebRequest& r) { return static_cast<int>(r.responseCode()); }
 
 void BindWeb(luart::LuaState& state) {
     auto cls = BindClass<"WebRequest", WebRequest, corelib::Object>(state);
+    // Transfers are stepped by the frame loop: every member refuses other threads.
+    cls.Info()->mainThreadOnly = true;
     cls.Fn<"Get", &NewGet>()
         .Fn<"Head", &NewHead>()
         .Method<"SetRequestHeader", &SetHeader>()
