@@ -78,11 +78,11 @@ void ShutDownConnectionsOf(int port) {
 
 }  // namespace
 
-HttpServer::HttpServer() : server_(std::make_unique<httplib::Server>()) {
+HttpServer::HttpServer(int idleSeconds) : server_(std::make_unique<httplib::Server>()) {
     server_->set_tcp_nodelay(true);
     server_->set_keep_alive_max_count(100000);
     // The destructor shuts kept-alive connections down; this bounds the wait should one be missed.
-    server_->set_keep_alive_timeout(1);
+    server_->set_keep_alive_timeout(idleSeconds);
     server_->Get(R"(.*)", [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("HTTP server: cannot bind 127.0.0.1");

@@ -48,7 +48,9 @@ struct HttpRequestRecord {
 
 class HttpServer {
 public:
-    HttpServer();
+    // `idleSeconds`: how long a connection may wait for its next request (also its first: a
+    // client that connects in one frame may send in the next) before the server closes it.
+    explicit HttpServer(int idleSeconds = 1);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

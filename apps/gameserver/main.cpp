@@ -67,6 +67,8 @@ const std::vector<vask::cli::Option<Options>>& Rows() {
     return rows;
 }
 
+constexpr int kHttpIdleSeconds = 30;
+
 std::atomic<bool> gQuit{false};
 void OnSignal(int) { gQuit = true; }
 
@@ -101,7 +103,8 @@ int Run(const Options& o, int readyFd) {
     std::unique_ptr<gameserver::HttpServer> http;
     if (!o.http.empty()) {
         if (!std::filesystem::is_directory(o.http)) throw std::runtime_error("no folder " + o.http + " to serve");
-        http = std::make_unique<gameserver::HttpServer>();
+        // A player under load may send a request seconds after it connected.
+        http = std::make_unique<gameserver::HttpServer>(kHttpIdleSeconds);
         http->ServeDirectory(o.http);
     }
     if (!o.portFile.empty()) server.WritePortFile(o.portFile, http ? http->port() : 0);

@@ -1,6 +1,11 @@
 // vask-gameserver as the demo runs it: in the foreground until its time limit, and in the
 // background beside a client until --stop.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -82,6 +87,29 @@ bool Finish(torvex::WebRequest& r) {
     return r.isDone();
 }
 
+// The answer to `request` sent `delay` after connecting to 127.0.0.1:port ("" when the server
+// closed the connection first).
+std::string AnswerAfter(int port, std::chrono::milliseconds delay, const std::string& request) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return "";
+    }
+    std::this_thread::sleep_for(delay);
+    std::string answer;
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buf[512];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n > 0) answer.assign(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return answer;
+}
+
 TEST_F(GameServerToolTest, ServesAFolderOverHttp) {
     fs::create_directories(root() / "web" / "sub");
     std::ofstream(root() / "web" / "sub" / "a.bin") << "0123456789";
@@ -108,6 +136,10 @@ TEST_F(GameServerToolTest, ServesAFolderOverHttp) {
     outside->Send();
     ASSERT_TRUE(Finish(*outside));
     EXPECT_EQ(outside->error().value_or(""), "404 Not Found");
+    // A client that sends its request a while after connecting (a player frame under load) is
+    // still answered.
+    EXPECT_THAT(AnswerAfter(port, std::chrono::milliseconds(2500), "HEAD /sub/a.bin HTTP/1.1\r\nHost: x\r\n\r\n"),
+                HasSubstr("HTTP/1.1 200"));
 
     EXPECT_EQ(Run({VASK_GAMESERVER, "--stop", "--port-file", ports.string()}).exitCode, 0);
     auto missing = Run({VASK_GAMESERVER, "--time-limit", "1", "--http", (root() / "nowhere").string()});

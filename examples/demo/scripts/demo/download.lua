@@ -51,7 +51,11 @@ function M.start()
         local first = WebDownTask.New(url, path)
         TLog("demo: downloading " .. url .. " in blocks of " .. first.block .. " bytes")
         follow("first", first, function() return fileLength(path) >= 3 * first.block end)
-        TLog("demo: first task abandoned with " .. fileLength(path) .. " bytes on disk")
+        if first.error then
+            TLog("demo: first task failed with " .. fileLength(path) .. " bytes on disk")
+        else
+            TLog("demo: first task abandoned with " .. fileLength(path) .. " bytes on disk")
+        end
         first = nil
         collectgarbage()
         -- The second task comes a while later (after the music part has logged its volumes).
