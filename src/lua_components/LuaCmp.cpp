@@ -68,8 +68,13 @@ LuaCmp::Call::Call(LuaCmp& cmp, std::string_view name)
     top = lua_gettop(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cmp.mTableRef);  // top+1: the table
     lua_rawgeti(L, LUA_REGISTRYINDEX, link->TracebackRef());  // top+2: the message handler
-    lua_pushvalue(L, top + 1);
-    ReplaceWithField(L, top, name);  // top+3: the function
+    lua_pushlstring(L, name.data(), name.size());
+    lua_rawget(L, top + 1);  // top+3: the function, when the table holds it
+    if (lua_isnil(L, top + 3) && lua_getmetatable(L, top + 1)) {
+        lua_settop(L, top + 2);
+        lua_pushvalue(L, top + 1);
+        ReplaceWithField(L, top, name);
+    }
     found = lua_isfunction(L, top + 3);
     if (found) lua_pushvalue(L, top + 1);
     else lua_settop(L, top);
