@@ -47,15 +47,6 @@ void ReplaceWithField(lua_State* L, int top, std::string_view name) {
     if (lua_pcall(L, 2, 1, top + 2) != 0) luart::ThrowCallError(L, top);
 }
 
-// The failure of a protected call whose error text is on top (popped), reported as it is
-// built.
-std::exception_ptr CallFailure(lua_State* L) {
-    std::string message = lua_isstring(L, -1) ? lua_tostring(L, -1) : "error object is not a string";
-    lua_pop(L, 1);
-    std::exception_ptr cause = luart::TakeNativeCause(message);
-    return std::make_exception_ptr(luart::LuaException(std::move(message), std::move(cause)));
-}
-
 }  // namespace
 
 // ---- calls by name ---------------------------------------------------------------------------
@@ -104,6 +95,13 @@ bool LuaCmp::CallWithValues(std::string_view name, const std::vector<corelib::Va
 }
 
 // ---- binding ---------------------------------------------------------------------------------
+
+std::exception_ptr LuaCmp::CallFailure(lua_State* L) {
+    std::string message = lua_isstring(L, -1) ? lua_tostring(L, -1) : "error object is not a string";
+    lua_pop(L, 1);
+    std::exception_ptr cause = luart::TakeNativeCause(message);
+    return std::make_exception_ptr(luart::LuaException(std::move(message), std::move(cause)));
+}
 
 LuaCmp::LuaCmp() = default;
 

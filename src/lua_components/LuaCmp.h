@@ -140,6 +140,11 @@ public:
     // The state object of a native handle when it is an open main-state kind; else nullptr.
     static luart::LuaState* StateOf(lua_State* L) noexcept;
 
+protected:
+    // The failure of a protected call whose error text is on top of L (popped); built as a
+    // LuaException, which reports it.
+    static std::exception_ptr CallFailure(lua_State* L);
+
 private:
     // One call by name in progress: entered, the component kept alive, the table, the
     // traceback handler and the function pushed above `top`. Restores the top when it ends.

@@ -1,17 +1,37 @@
 #include "lua_components/LuaComponentsLibrary.h"
 
+#include "lua_components/AnimationAdapter.h"
 #include "lua_components/LuaCmp.h"
+#include "lua_components/LuaContainer.h"
 #include "lua_host/LuaBindCustom.h"
+#include "lua_host/LuaBinders.h"
 #include "platform/engine/ComponentClasses.h"
 
 namespace vask {
 
+namespace {
+
+// The classes that are no hub rows, into the global table.
+void BindLuaComponents(luart::LuaState& state) {
+    state.BeginModule(nullptr);
+    AnimationAdapter::Register(state);
+    state.EndModule();
+}
+
+}  // namespace
+
 void LuaComponentsLibrary::Register() {
     LuaBindCustom::Set("LuaCmp.Register", &LuaCmp::Register);
+    LuaBindCustom::Set("LuaContainer.Register", &LuaContainer::Register);
+    LuaBindCustom::Set("LuaPage.Register", &LuaPage::Register);
+    LuaBinders::Add("LuaComponents", LuaBinders::LUA_COMPONENTS, &BindLuaComponents);
 
     torvex::ComponentClasses::Register<LuaCmp>();
     torvex::ComponentClasses::Register<LuaCmpApp>();
     torvex::ComponentClasses::Register<LuaCmpItem>();
+    torvex::ComponentClasses::Register<LuaContainer>();
+    torvex::ComponentClasses::Register<LuaPage>();
+    torvex::ComponentClasses::Register<LuaScene>();
 }
 
 }  // namespace vask

@@ -1,5 +1,5 @@
 #pragma once
-// The Lua component layer's registration: its rows of the registration hub and its component
+// The Lua component layer's registration: its rows of the registration hub, its binder and its component
 // classes. The player calls it from its list of libraries, the library's tests from their
 // fixtures. Calling it again changes nothing.
 

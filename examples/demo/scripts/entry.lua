@@ -114,15 +114,12 @@ UpdateBeat:Add(function()
     TLog(string.format("demo: label fitted to %d x %d", R(r.width), R(r.height)))
 end)
 
--- A table bound to a LuaCmp on the demo screen, through the demo's class system. The screen is
--- bound while inactive, so its table sees "OnEnable" when it comes up and "Start" a frame later.
+-- The demo screen, a page made from a template: its container asks the demo's load hook for its
+-- script "demo.screen" when it is made, and the table it gets sees "OnEnable" and then "Start".
 local class = require "demo.class"
 class.install()
-local screen = SceneObject.Find("Screen") or SceneObject.New("Screen")
-screen:SetActive(false)
-local screenCmp = screen:AddComponent("LuaCmp")
-screenCmp.luaTable = setmetatable({}, require("demo.screen"))
-screen:SetActive(true)
+local screenTemplate = AssetManager.LoadAsset("DemoScreen"):GetAsset(typeof("SceneObject"))
+EngineObject.Instantiate(screenTemplate)
 
 -- Music and effects through the audio module (demo/audio.lua).
 demoAudio = require "demo.audio"

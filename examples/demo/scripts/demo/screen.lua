@@ -1,9 +1,18 @@
--- The demo screen's script: its table receives the occasions of the LuaCmp it is bound to.
+-- The demo screen's script: the table of the screen's page, made by the demo's load hook.
 local class = require "demo.class"
 
 local Screen = class.new("Screen")
 
-function Screen:OnEnable() TLog("demo: screen OnEnable on " .. self.cmp.name) end
-function Screen:Start() TLog("demo: screen Start, an instance of Screen: " .. tostring(class.is(self, Screen))) end
+function Screen:OnEnable()
+    TLog("demo: screen OnEnable on " .. self.cmp.name .. ", page setting mMutex = " .. tostring(self.mMutex))
+end
+
+function Screen:Start()
+    TLog("demo: screen Start, an instance of Screen: " .. tostring(class.is(self, Screen)))
+    local started = Time.time
+    self.cmp:Invoke(function(word)
+        TLog(string.format("demo: screen Invoke says %s after %.1f s", word, Time.time - started))
+    end, 0.5, "later")
+end
 
 return Screen
