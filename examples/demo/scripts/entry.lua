@@ -118,8 +118,13 @@ end)
 -- script "demo.screen" when it is made, and the table it gets sees "OnEnable" and then "Start".
 local class = require "demo.class"
 class.install()
-local screenTemplate = AssetManager.LoadAsset("DemoScreen"):GetAsset(typeof("SceneObject"))
-EngineObject.Instantiate(screenTemplate)
+local screenAsset = AssetManager.LoadAsset("DemoScreen")
+local screenTemplate = screenAsset and screenAsset:GetAsset(typeof("SceneObject"))
+if screenTemplate then
+    EngineObject.Instantiate(screenTemplate)
+else
+    TLogError("demo: the screen template DemoScreen is not in the game's data/ folder")
+end
 
 -- Music and effects through the audio module (demo/audio.lua).
 demoAudio = require "demo.audio"
