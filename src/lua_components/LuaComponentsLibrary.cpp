@@ -2,8 +2,10 @@
 
 #include "lua_components/AnimationAdapter.h"
 #include "lua_components/LuaCmp.h"
+#include "lua_components/LuaCmpExtend.h"
 #include "lua_components/LuaContainer.h"
 #include "lua_host/LuaBindCustom.h"
+#include "lua_host/LuaBindHooks.h"
 #include "lua_host/LuaBinders.h"
 #include "platform/engine/ComponentClasses.h"
 
@@ -25,6 +27,9 @@ void LuaComponentsLibrary::Register() {
     LuaBindCustom::Set("LuaContainer.Register", &LuaContainer::Register);
     LuaBindCustom::Set("LuaPage.Register", &LuaPage::Register);
     LuaBinders::Add("LuaComponents", LuaBinders::LUA_COMPONENTS, &BindLuaComponents);
+    // The functions grafted onto the scene-object and component classes.
+    LuaBindHooks::Fill("LuaCmpExtend.Register", "LuaComponents", &LuaCmpExtend::Register);
+    LuaBindHooks::Fill("LuaCmpExtend.RegisterCmp", "LuaComponents", &LuaCmpExtend::RegisterCmp);
 
     torvex::ComponentClasses::Register<LuaCmp>();
     torvex::ComponentClasses::Register<LuaCmpApp>();
