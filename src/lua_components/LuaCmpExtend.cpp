@@ -704,12 +704,14 @@ void LuaCmpExtend::Register(luart::LuaState& state) {
         .RawVar("luaCmp", &GetLuaCmp, nullptr)
         .RawVar("luaC", &GetLuaC, nullptr)
         .RawVar("luaBtn", &GetLuaBtn, nullptr);
+    RegisterHierarchy(state);
 }
 
 void LuaCmpExtend::RegisterCmp(luart::LuaState& state) {
     luart::ClassBinder<"Component", void>(state)
         .Raw("DestructIfOnly", &DestructIfOnly)
         .Raw("DestroyOther", &DestroyOther);
+    RegisterCmpHierarchy(state);
 }
 
 }  // namespace vask

@@ -21,6 +21,9 @@ class LuaCmpExtend {
 public:
     static void Register(luart::LuaState& state);
     static void RegisterCmp(luart::LuaState& state);
+    // The hierarchy, layer, activity and local-transform members (part of the two above).
+    static void RegisterHierarchy(luart::LuaState& state);
+    static void RegisterCmpHierarchy(luart::LuaState& state);
 
     // The shared list of components. Every fill and clear changes its version, so a walk that
     // calls Lua can tell that its list was refilled or cleared under it.
