@@ -152,7 +152,11 @@ TEST_F(TipTest, DestroyingAMiddleTipJoinsItsNeighbours) {
 struct CanvasGroup : torvex::Behaviour {
     float a = 1.0f;
     float alpha() const { return a; }
-    void SetAlpha(float v) { a = v; }
+    void SetAlpha(float v) {
+        a = v;
+        written.push_back(v);
+    }
+    static inline std::vector<float> written;
     static const corelib::Type& StaticType() {
         static const corelib::Type& t = corelib::Type::Register<CanvasGroup>("CanvasGroup", "Test")
                                             .Base<torvex::Behaviour>()
@@ -173,6 +177,20 @@ TEST_F(TipTest, TheFadeReachesTheObjectsGroupAlpha) {
     EXPECT_NEAR(group->a, 0.25f, 1e-5);
     sp_.Frames(4, kStep);
     EXPECT_EQ(group->a, 1.0f);
+}
+
+TEST_F(TipTest, AFadeOfNoTimeEndsAtOnceEvenInAFrameOfNoTime) {
+    torvex::ComponentClasses::Register<CanvasGroup>();
+    auto go = SceneObject::Create("tip");
+    go->AddComponent<CanvasGroup>();
+    auto tip = go->AddComponent<PopItemTip>();
+    tip->fadeTime = 0.0f;
+    Seconds(0.2f);
+    tip->OnPointerClick();
+    CanvasGroup::written.clear();
+    sp_.Frame(0.0f);
+    EXPECT_EQ(CanvasGroup::written, std::vector<float>{0.0f}) << "not NaN from 0 / 0";
+    EXPECT_FALSE(tip);
 }
 
 }  // namespace
