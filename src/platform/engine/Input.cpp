@@ -17,6 +17,8 @@ struct InputState {
     Vec3 mouse{};
     std::array<bool, 8> buttons{};
     std::map<std::string, float, std::less<>> axes;
+    Vec2 scroll{};
+    std::string typed;
 };
 
 InputState& S() {
@@ -71,9 +73,16 @@ float Input::GetAxis(std::string_view name) {
 }
 void Input::SetAxis(std::string name, float value) { S().axes[std::move(name)] = value; }
 
+Vec2 Input::mouseScrollDelta() noexcept { return S().scroll; }
+void Input::SetMouseScrollDelta(Vec2 d) noexcept { S().scroll = d; }
+const std::string& Input::inputString() noexcept { return S().typed; }
+void Input::TypeText(std::string_view utf8) { S().typed.append(utf8); }
+
 void Input::EndFrame() {
     S().down.clear();
     S().up.clear();
+    S().scroll = {};
+    S().typed.clear();
 }
 void Input::Reset() { S() = InputState{}; }
 

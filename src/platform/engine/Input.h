@@ -17,6 +17,11 @@ enum class KeyCode : int {
     Return = 13,
     Escape = 27,
     Space = 32,
+    Delete = 127,
+    UpArrow = 273,
+    DownArrow = 274,
+    RightArrow = 275,
+    LeftArrow = 276,
     Mouse0 = 323,
     Mouse1 = 324,
     Mouse2 = 325,
@@ -54,6 +59,12 @@ public:
     // Named axes ("Mouse X", "Mouse Y", ...); 0 for an axis never set.
     static float GetAxis(std::string_view name);
     static void SetAxis(std::string name, float value);
+    // Wheel movement of this frame (y: up positive); zero again after the frame.
+    static Vec2 mouseScrollDelta() noexcept;
+    static void SetMouseScrollDelta(Vec2 d) noexcept;
+    // The characters typed this frame, in UTF-8 and in typing order; empty again after the frame.
+    static const std::string& inputString() noexcept;
+    static void TypeText(std::string_view utf8);
 
     // Player use.
     static void EndFrame();
