@@ -44,8 +44,18 @@ struct Paint {
 
 }  // namespace
 
+namespace {
+// Rgba8::FromUnit for the per-pixel path: clamped to 0..1 (NaN gives 0), then rounded to the
+// nearest byte with halves to even (the default rounding of lrintf).
+std::uint8_t UnitToByte(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 1.0f) return 255;
+    return static_cast<std::uint8_t>(std::lrintf(v * 255.0f));
+}
+}  // namespace
+
 Rgba8 BlendPixel(ShaderBlend blend, const Color& s, Rgba8 dst) {
-    auto byte = [](float v) { return Rgba8::FromUnit(v); };
+    auto byte = UnitToByte;
     float dr = static_cast<float>(dst.r) / 255.0f, dg = static_cast<float>(dst.g) / 255.0f,
           db = static_cast<float>(dst.b) / 255.0f, da = static_cast<float>(dst.a) / 255.0f;
     switch (blend) {

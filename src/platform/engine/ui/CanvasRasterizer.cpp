@@ -135,8 +135,10 @@ void CanvasRasterizer::DrawTriangles(PixelBuffer& target, const std::vector<Rast
     const int w = target.width(), h = target.height();
     std::vector<Rgba8>& px = target.pixels();
     ForEachTriangle(verts, indices, [&](const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
+        // One colour over the whole triangle needs no interpolation.
+        const bool flat = a.color == b.color && b.color == c.color;
         ForEachPixel(a, b, c, w, h, clip, [&](int x, int y, float l0, float l1, float l2) {
-            Color vc = Lerp3(a.color, b.color, c.color, l0, l1, l2);
+            Color vc = flat ? a.color : Lerp3(a.color, b.color, c.color, l0, l1, l2);
             Color t = Sample(paint, a.u * l0 + b.u * l1 + c.u * l2, a.v * l0 + b.v * l1 + c.v * l2);
             Color s{t.r * vc.r * paint.tint.r, t.g * vc.g * paint.tint.g, t.b * vc.b * paint.tint.b,
                     t.a * vc.a * paint.tint.a};
