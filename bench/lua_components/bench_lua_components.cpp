@@ -1,6 +1,8 @@
 // Calls by name on a LuaCmp's table (0, 1, 3 and 5 numbers, with and without a result) against
 // a raw loop of lua_rawgeti + lua_getfield + lua_pcall on the same table, in the same state, and
-// the heap allocations per call, counted by this program's operator new.
+// the heap allocations per call, counted by this program's operator new. Load on creation of
+// 1,000 containers copied from one template against 1,000 bare protected calls of the same load
+// hook.
 
 #include <benchmark/benchmark.h>
 
@@ -8,14 +10,25 @@
 #include <cstdlib>
 #include <new>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "core/CoreLibrary.h"
+#include "core/CoreModule.h"
 #include "lua_components/LuaCmp.h"
 #include "lua_components/LuaComponentsLibrary.h"
-#include "lua_host/LuaBindCustom.h"
+#include "lua_components/LuaContainer.h"
+#include "lua_host/LuaManager.h"
+#include "lua_host/HostAssets.h"
+#include "lua_host/LuaConst.h"
 #include "lua_host/LuaHostLibrary.h"
-#include "lua_host/MainStateGate.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/lua/LuaState.h"
+#include "util/Encryption.h"
 
 namespace {
 std::atomic<long> gAllocations{0};
@@ -32,31 +45,46 @@ std::atomic<long> gAllocations{0};
 
 namespace {
 
-// One state with the component layer's classes, the host's gate on its entries, and a LuaCmp
-// bound to a table T with F (no result) and G (returns one number).
+namespace fs = std::filesystem;
+
+// A started host with the component layer registered, and a LuaCmp bound to a table T with F
+// (no result) and G (returns one number).
 struct Fixture {
+    fs::path dir = fs::temp_directory_path() / ("vask_bench_lua_components_" + std::to_string(::getpid()));
     torvex::Player player;
-    luart::LuaState state;
+    luart::LuaState* state = nullptr;
     vask::LuaCmp* cmp = nullptr;
     int tableRef = LUA_NOREF;
 
     Fixture() {
+        fs::create_directories(dir / "scripts");
+        const auto entry = *vask::util::Encryption::Compress(std::string_view("-- entry\n"),
+                                                              vask::util::Encryption::EN_SKIP, 1);
+        std::ofstream(dir / "scripts" / "entry.lua", std::ios::binary)
+            .write(reinterpret_cast<const char*>(entry.data()), static_cast<std::streamsize>(entry.size()));
+        torvex::Application::SetPersistentDataPath((dir / "persistent").string());
+        vask::LuaConst::SetSearchPaths({(dir / "scripts").string() + "/?.lua"});
+        vask::CoreLibrary::Register();
         vask::LuaHostLibrary::Register();
         vask::LuaComponentsLibrary::Register();
-        vask::LuaBindCustom::Bind(state);
-        vask::MainStateGate::GuardEntriesOf(state);
+        vask::HostAssets::Reset();  // the host's own data loads, without the asset module
+        vask::CoreModule<vask::LuaManager>::Init();
+        player.Frame(1.0f / 60.0f);
+        player.Frame(1.0f / 60.0f);
+        state = vask::LuaManager::mainState();
         auto go = torvex::SceneObject::Create("bench");
         cmp = go->AddComponent<vask::LuaCmp>().Get();
-        lua_State* L = state.L();
+        lua_State* L = state->L();
         luart::PushObject(L, cmp);
         lua_setglobal(L, "cmp");
-        state.DoString("T = { n = 0 }\n"
-                       "function T:F(a, b, c, d, e) end\n"
-                       "function T:G(a, b, c, d, e) return 1 end\n"
-                       "cmp.luaTable = T",
-                       "bench");
+        state->DoString("T = { n = 0 }\n"
+                        "function T:F(a, b, c, d, e) end\n"
+                        "function T:G(a, b, c, d, e) return 1 end\n"
+                        "cmp.luaTable = T",
+                        "bench");
         tableRef = cmp->tableRef();
     }
+    ~Fixture() { fs::remove_all(dir); }
 };
 
 Fixture& F() {
@@ -101,7 +129,7 @@ void CallByName(benchmark::State& st) {
 
 template <bool WithResult>
 void RawLoop(benchmark::State& st) {
-    lua_State* L = F().state.L();
+    lua_State* L = F().state->L();
     const int ref = F().tableRef;
     const int n = static_cast<int>(st.range(0));
     const long before = gAllocations.load();
@@ -118,10 +146,59 @@ void RawLoop(benchmark::State& st) {
     Report(st, gAllocations.load() - before);
 }
 
+// ---- load on creation ----------------------------------------------------------------------
+
+constexpr int kContainers = 1000;
+
+// The load hook binds a fresh table, as a script class system would.
+constexpr const char* kLoadHook =
+    "LuaCmp.Init(nil, nil, function(c, name, text) c.luaTable = { name = name } end, nil)";
+
+void BM_LoadOnCreation1000(benchmark::State& st) {
+    Fixture& f = F();
+    f.state->DoString(kLoadHook, "bench");
+    auto tpl = torvex::SceneObject::CreateTemplate("box");
+    tpl->AddComponent<vask::LuaContainer>()->mScriptName = "box";
+    std::vector<torvex::Ref<torvex::SceneObject>> made;
+    made.reserve(kContainers);
+    vask::LuaContainer* probe = nullptr;
+    for (auto _ : st) {
+        for (int i = 0; i < kContainers; ++i) made.push_back(torvex::Instantiate(tpl.Get()));
+        st.PauseTiming();
+        probe = made.back()->GetComponent<vask::LuaContainer>().Get();
+        if (!probe || probe->NoTable()) st.SkipWithError("a container was not loaded");
+        for (auto& go : made) torvex::DestroyImmediate(go.Get());
+        made.clear();
+        torvex::ObjectTable::ReleaseDestroyed();
+        st.ResumeTiming();
+    }
+    st.SetItemsProcessed(st.iterations() * kContainers);
+}
+
+void BM_LoadHookPCall1000(benchmark::State& st) {
+    Fixture& f = F();
+    f.state->DoString(kLoadHook, "bench");
+    lua_State* L = f.state->L();
+    auto go = torvex::SceneObject::Create("bare");
+    auto* box = go->AddComponent<vask::LuaContainer>().Get();
+    for (auto _ : st) {
+        for (int i = 0; i < kContainers; ++i) {
+            const int top = lua_gettop(L);
+            lua_rawgeti(L, LUA_REGISTRYINDEX, f.state->onLuaCmpLoad);
+            luart::PushObject(L, box, typeid(vask::LuaContainer));
+            lua_pushliteral(L, "box");
+            lua_pushnil(L);
+            if (lua_pcall(L, 3, 0, 0) != 0) st.SkipWithError("the hook failed");
+            lua_settop(L, top);
+        }
+    }
+    st.SetItemsProcessed(st.iterations() * kContainers);
+}
+
 void BM_CallFunction(benchmark::State& st) { CallByName<false>(st); }
 // The same call in a state without an entry guard: what the main-state gate adds.
 void BM_CallFunctionUnguarded(benchmark::State& st) {
-    const std::shared_ptr<luart::StateLink>& link = F().state.Context()->Link();
+    const std::shared_ptr<luart::StateLink>& link = F().state->Context()->Link();
     luart::EntryGuard* guard = link->Guard();
     link->SetEntryGuard(nullptr);
     CallByName<false>(st);
@@ -138,5 +215,8 @@ BENCHMARK(BM_CallFunctionUnguarded)->Arg(0)->Arg(5);
 BENCHMARK(BM_RawPCall)->Arg(0)->Arg(1)->Arg(3)->Arg(5);
 BENCHMARK(BM_CallFunctionResult)->Arg(0)->Arg(1)->Arg(3)->Arg(5);
 BENCHMARK(BM_RawPCallResult)->Arg(0)->Arg(1)->Arg(3)->Arg(5);
+
+BENCHMARK(BM_LoadOnCreation1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadHookPCall1000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
