@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/device/JavaModel.h"
 #include "platform/device/MachineFacts.h"
 #include "platform/device/PersistStore.h"
 #include "platform/engine/Application.h"
@@ -19,15 +20,12 @@ using torvex::Application;
 
 namespace {
 
-// A call with arguments that fit no overload of the method: a fault of the caller, raised.
-class SignatureError : public JavaException {
-public:
-    using JavaException::JavaException;
-};
+using model::Args;
+using model::SignatureError;
 
 struct Model {
     std::mutex mutex;
-    std::map<std::string, StaticMethod> scripts;
+    model::Scripts scripts;
     std::function<std::string()> memorySource;
     int32_t versionCode = 1;
     std::map<std::string, std::string> appMeta, activityMeta;
@@ -43,25 +41,20 @@ Model& M() {
     return *m;
 }
 
-using Args = std::vector<JavaValue>;
-
-void Arity(const std::string& method, const Args& a, size_t n) {
-    if (a.size() != n)
-        throw SignatureError("java.lang.NoSuchMethodError: " + std::string(AndroidTool::kClassName) + "." + method +
-                             " takes " + std::to_string(n) + " arguments, got " + std::to_string(a.size()));
+const std::string& ClassName() {
+    static const std::string* name = new std::string(AndroidTool::kClassName);
+    return *name;
 }
+
+void Arity(const std::string& method, const Args& a, size_t n) { model::Arity(ClassName(), method, a, n); }
 
 template <typename T>
 T Arg(const std::string& method, const Args& a, size_t i, const char* javaType) {
-    if (const T* v = std::get_if<T>(&a[i])) return *v;
-    throw SignatureError("java.lang.NoSuchMethodError: " + std::string(AndroidTool::kClassName) + "." + method +
-                         " argument " + std::to_string(i) + " is " + JavaTypeName(a[i]) + ", expected " + javaType);
+    return model::Arg<T>(ClassName(), method, a, i, javaType);
 }
 
-// A string argument (null allowed).
 std::optional<std::string> StrArg(const std::string& method, const Args& a, size_t i) {
-    if (std::holds_alternative<std::nullptr_t>(a[i])) return std::nullopt;
-    return Arg<std::string>(method, a, i, "java.lang.String");
+    return model::StrArg(ClassName(), method, a, i);
 }
 
 std::string NameArg(const std::string& method, const Args& a, size_t i) {
@@ -269,13 +262,7 @@ const std::vector<Entry>& Table() {
 StaticMethod MethodOf(const Entry& e) {
     std::string name = e.name;
     return [name, &e](const Args& args) -> JavaValue {
-        StaticMethod script;
-        {
-            std::lock_guard lock(M().mutex);
-            auto it = M().scripts.find(name);
-            if (it != M().scripts.end()) script = it->second;
-        }
-        if (script) return script(args);
+        if (StaticMethod script = M().scripts.Find(name)) return script(args);
         try {
             return e.body(name, args);
         } catch (const SignatureError&) {
@@ -320,28 +307,19 @@ void AndroidTool::Restart() {
     Install();
 }
 
-void AndroidTool::Script(const std::string& method, StaticMethod fn) {
-    std::lock_guard lock(M().mutex);
-    M().scripts[method] = std::move(fn);
-}
+void AndroidTool::Script(const std::string& method, StaticMethod fn) { M().scripts.Set(method, std::move(fn)); }
 
 void AndroidTool::ScriptAnswer(const std::string& method, JavaValue answer) {
-    Script(method, [answer = std::move(answer)](const Args&) { return answer; });
+    M().scripts.Answer(method, std::move(answer));
 }
 
 void AndroidTool::ScriptFailure(const std::string& method, std::string message) {
-    Script(method, [message = std::move(message)](const Args&) -> JavaValue { throw JavaException(message); });
+    M().scripts.Failure(method, std::move(message));
 }
 
-void AndroidTool::ClearScript(const std::string& method) {
-    std::lock_guard lock(M().mutex);
-    M().scripts.erase(method);
-}
+void AndroidTool::ClearScript(const std::string& method) { M().scripts.Clear(method); }
 
-void AndroidTool::ClearScripts() {
-    std::lock_guard lock(M().mutex);
-    M().scripts.clear();
-}
+void AndroidTool::ClearScripts() { M().scripts.ClearAll(); }
 
 void AndroidTool::SetMemorySource(std::function<std::string()> source) {
     std::lock_guard lock(M().mutex);

@@ -10,6 +10,8 @@ struct Registry {
     std::mutex mutex;
     std::map<std::string, std::shared_ptr<const std::map<std::string, StaticMethod>>> classes;
     std::vector<JavaCall> calls;
+    std::map<std::string, int> openHandles;
+    std::map<std::string, std::string> openFailures;
 };
 
 Registry& R() {
@@ -78,10 +80,67 @@ void JavaBridge::Reset() {
     std::lock_guard lock(R().mutex);
     R().classes.clear();
     R().calls.clear();
+    R().openHandles.clear();
+    R().openFailures.clear();
+}
+
+void JavaBridge::OpenHandle(const std::string& name) {
+    std::lock_guard lock(R().mutex);
+    if (auto f = R().openFailures.find(name); f != R().openFailures.end()) throw JavaException(f->second);
+    if (!R().classes.count(name)) throw JavaException("java.lang.ClassNotFoundException: " + name);
+    ++R().openHandles[name];
+}
+
+void JavaBridge::CloseHandle(const std::string& name) {
+    std::lock_guard lock(R().mutex);
+    auto it = R().openHandles.find(name);
+    if (it == R().openHandles.end()) return;
+    if (--it->second <= 0) R().openHandles.erase(it);
+}
+
+int JavaBridge::OpenHandles(const std::string& name) {
+    std::lock_guard lock(R().mutex);
+    auto it = R().openHandles.find(name);
+    return it == R().openHandles.end() ? 0 : it->second;
+}
+
+void JavaBridge::FailOpen(const std::string& name, std::string message) {
+    std::lock_guard lock(R().mutex);
+    R().openFailures[name] = std::move(message);
+}
+
+void JavaBridge::ClearOpenFailure(const std::string& name) {
+    std::lock_guard lock(R().mutex);
+    R().openFailures.erase(name);
 }
 
 JavaClass::JavaClass(std::string name) : name_(std::move(name)) {
-    if (!JavaBridge::HasClass(name_)) throw JavaException("java.lang.ClassNotFoundException: " + name_);
+    JavaBridge::OpenHandle(name_);
+    open_ = true;
 }
+
+JavaClass::~JavaClass() { Close(); }
+
+JavaClass::JavaClass(JavaClass&& other) noexcept : name_(std::move(other.name_)), open_(other.open_) {
+    other.open_ = false;
+}
+
+JavaClass& JavaClass::operator=(JavaClass&& other) noexcept {
+    if (this != &other) {
+        Close();
+        name_ = std::move(other.name_);
+        open_ = other.open_;
+        other.open_ = false;
+    }
+    return *this;
+}
+
+void JavaClass::Close() noexcept {
+    if (!open_) return;
+    open_ = false;
+    JavaBridge::CloseHandle(name_);
+}
+
+void JavaClass::ThrowClosed() const { throw JavaException("java.lang.IllegalStateException: the handle of " + name_ + " is closed"); }
 
 }  // namespace device

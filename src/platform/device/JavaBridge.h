@@ -1,6 +1,7 @@
 #pragma once
 // The bridge to Android-side Java classes, as an in-process model: classes are registered by
 // name with one function per static method; every call is logged with its boxed arguments.
+// Class handles are opened and closed by name and counted, so tests see handles left open.
 
 #include <cstdint>
 #include <functional>
@@ -49,8 +50,17 @@ public:
     // The call log, oldest first.
     static std::vector<JavaCall> Calls();
     static void ClearCalls();
-    // Drops every class and the log.
+    // Drops every class, the log, the handle counts and the open failures.
     static void Reset();
+
+    // Class handles: opening counts one more open handle of the class; an unknown class, or one
+    // whose opening is made to fail, throws JavaException and counts nothing.
+    static void OpenHandle(const std::string& name);
+    static void CloseHandle(const std::string& name);
+    static int OpenHandles(const std::string& name);
+    // Every later opening of `name` throws JavaException(message) until cleared.
+    static void FailOpen(const std::string& name, std::string message);
+    static void ClearOpenFailure(const std::string& name);
 };
 
 namespace detail {
@@ -91,18 +101,29 @@ R Unbox(const std::string& method, JavaValue&& v) {
 }
 }  // namespace detail
 
-// An opened Java class.
+// An opened Java class; the handle is closed by Close() or when it goes.
 class JavaClass {
 public:
-    // Throws JavaException ("java.lang.ClassNotFoundException: <name>") for an unknown class.
+    // Throws JavaException ("java.lang.ClassNotFoundException: <name>") for an unknown class,
+    // or the failure FailOpen gave.
     explicit JavaClass(std::string name);
+    ~JavaClass();
+    JavaClass(const JavaClass&) = delete;
+    JavaClass& operator=(const JavaClass&) = delete;
+    JavaClass(JavaClass&& other) noexcept;
+    JavaClass& operator=(JavaClass&& other) noexcept;
+
     const std::string& name() const noexcept { return name_; }
+    bool isOpen() const noexcept { return open_; }
+    // Closes the handle (once); a call through a closed handle throws JavaException.
+    void Close() noexcept;
 
     // A static call with boxed arguments; R is void, bool, int32_t, int64_t, float,
     // std::optional<std::string> or std::optional<std::vector<uint8_t>> (a Java object read as
     // byte[]). A result of another Java type throws JavaException.
     template <typename R, typename... A>
     R CallStatic(const std::string& method, const A&... args) const {
+        if (!open_) ThrowClosed();
         std::vector<JavaValue> boxed;
         boxed.reserve(sizeof...(A));
         (boxed.push_back(detail::Box(args)), ...);
@@ -110,7 +131,9 @@ public:
     }
 
 private:
+    [[noreturn]] void ThrowClosed() const;
     std::string name_;
+    bool open_ = false;
 };
 
 }  // namespace device
