@@ -8,7 +8,8 @@
 // (see FrameClock), so two runs of the same game give the same log; --realtime paces the frames
 // to the wall clock and uses it.
 //
-// Exit code: the code the scripts give to Player.Quit (0 for a normal quit); 1 when the start-up
+// Exit code: the code the scripts give to Player.Quit (0 for a normal quit, also for
+// torvex::Application::Quit, e.g. the device SDK's exit answer); 1 when the start-up
 // (the entry script) fails; 2 for a wrong command line; 3 when --frames ran out before the game
 // quit; 4 when a script did not return within --script-timeout; 5 with --fail-on-error when a
 // Lua error was reported and the code would have been 0; 128 + the signal after SIGINT/SIGTERM.
@@ -114,6 +115,10 @@ int main(int argc, char** argv) {
             }
             if (auto quit = vask::player::QuitRequest()) {
                 code = *quit;
+                break;
+            }
+            if (torvex::Application::quitRequested()) {
+                code = 0;
                 break;
             }
             if (vask::LuaManager::ScriptTimedOut()) {

@@ -28,6 +28,7 @@ struct AppState {
     std::atomic<bool> focused{true};
     std::atomic<bool> background{false};
     std::atomic<int> memoryWarnings{0};
+    std::atomic<bool> quitRequested{false};
     Event<bool> focus, pause;
     Event<> quit, lowMemory;
 };
@@ -124,6 +125,9 @@ void Application::DeliverPending() {
     for (int n = S().memoryWarnings.exchange(0); n > 0; --n) Raise([] { S().lowMemory.Raise(); });
 }
 
+void Application::Quit() { S().quitRequested = true; }
+bool Application::quitRequested() noexcept { return S().quitRequested; }
+
 void Application::RaiseQuitting() {
     Raise([] { S().quit.Raise(); });
 }
@@ -145,6 +149,7 @@ void Application::Reset() {
     s.focused = true;
     s.background = false;
     s.memoryWarnings = 0;
+    s.quitRequested = false;
     s.focus.Clear();
     s.pause.Clear();
     s.quit.Clear();

@@ -54,6 +54,10 @@ public:
     // From any thread; raised on the main thread (at once there, else at the next frame).
     static void DeliverMemoryWarning();
 
+    // Asks the running player to end after the current frame, as a normal quit (any thread).
+    static void Quit();
+    static bool quitRequested() noexcept;
+
     static Event<bool>& focusChanged();
     static Event<bool>& pauseChanged();
     static Event<>& quitting();
