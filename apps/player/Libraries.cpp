@@ -9,6 +9,7 @@
 #include "lua_components/LuaComponentsLibrary.h"
 #include "net/NetLibrary.h"
 #include "platform/device/AndroidTool.h"
+#include "platform/device/Sdk.h"
 #include "ui_input/UiInputLibrary.h"
 #include "util/UtilLibrary.h"
 
@@ -16,6 +17,7 @@ namespace vask::player {
 
 void RegisterLibraries() {
     device::AndroidTool::Install();
+    device::Sdk::Install();
     util::UtilLibrary::Register();
     CoreLibrary::Register();
     AssetsLibrary::Register();

@@ -1,9 +1,12 @@
 #include "net/NetLibrary.h"
 
+#include "lua_host/GameMain.h"
 #include "lua_host/LuaBindHooks.h"
 #include "lua_host/LuaBinders.h"
+#include "net/LuaSDK.h"
 #include "net/LuaWebExtend.h"
 #include "net/NetBindings.h"
+#include "net/SdkBindings.h"
 #include "net/Server.h"
 #include "net/WebDown.h"
 #include "platform/engine/ComponentClasses.h"
@@ -15,6 +18,11 @@ void NetLibrary::Register() {
     torvex::ComponentClasses::Register<Server>();
     LuaBinders::Add("Net", LuaBinders::NET, &BindNet);
     LuaBindHooks::Fill("LuaWebExtend.Register", "Net", &LuaWebExtend::Register);
+    // The device SDK bridge.
+    torvex::ComponentClasses::Register<SDK>();
+    torvex::ComponentClasses::Register<LuaSDK>();
+    GameMain::SetSdkStart(&LuaSDK::Init);
+    LuaBinders::Add("SDK", LuaBinders::NET, &BindSdk);
 }
 
 }  // namespace vask

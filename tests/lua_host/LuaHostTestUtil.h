@@ -54,6 +54,19 @@ inline std::vector<uint8_t> Pack(const std::string& text) {
     return *util::Encryption::Compress(std::string_view(text), util::Encryption::EN_SKIP, 1);
 }
 
+// tostring(expr) in the main state ("<nil>" when it is no text).
+inline std::string EvalIn(luart::LuaState& state, const std::string& expr) {
+    // The raw reads below run under the gate too: a pool-thread run may be inside the state.
+    MainStateGate::Guard gate;
+    lua_State* L = state.L();
+    const int top = lua_gettop(L);
+    state.DoString("__r = tostring(" + expr + ")", "test");
+    lua_getglobal(L, "__r");
+    std::string out = lua_tostring(L, -1) ? lua_tostring(L, -1) : "<nil>";
+    lua_settop(L, top);
+    return out;
+}
+
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -114,17 +127,7 @@ protected:
 
     luart::LuaState& S() { return *LuaManager::mainState(); }
     void Run(const std::string& chunk) { S().DoString(chunk, "test"); }
-    std::string Eval(const std::string& expr) {
-        // The raw reads below run under the gate too: a pool-thread run may be inside the state.
-        MainStateGate::Guard gate;
-        lua_State* L = S().L();
-        const int top = lua_gettop(L);
-        Run("__r = tostring(" + expr + ")");
-        lua_getglobal(L, "__r");
-        std::string out = lua_tostring(L, -1) ? lua_tostring(L, -1) : "<nil>";
-        lua_settop(L, top);
-        return out;
-    }
+    std::string Eval(const std::string& expr) { return EvalIn(S(), expr); }
 
     std::filesystem::path root;
     torvex::Player player;
