@@ -74,6 +74,9 @@ local function LogCanvas()
     end
 end
 
+-- The device SDK bridge: start-up and a login.
+local sdk = require "demo.sdk"
+
 -- The per-frame beat: quit once the answers are in and a few frames have passed.
 local frames = 0
 UpdateBeat:Add(function(dt)
@@ -86,7 +89,7 @@ UpdateBeat:Add(function(dt)
     end
     hero.transform:Translate(1, 0, 0)
     if notes and introDone and demoAudio.done and demoMovie.done and download.done() and demoMotion.done and
-        frames >= config.quitAfterFrames then
+        sdk.done and frames >= config.quitAfterFrames then
         local p = hero.transform.localPosition
         TLog(string.format("demo: %s moved to (%g, %g, %g)", hero.name, p.x, p.y, p.z))
         TLog(string.format("demo: %d frames of %.4f s, quitting", frames, dt))
