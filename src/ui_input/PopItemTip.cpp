@@ -29,18 +29,14 @@ PopItemTip::PopItemTip() {
 
 void PopItemTip::SetAlpha(float a) {
     alpha_ = a;
-    // The group-alpha component is the canvas's; it is reached by its class name and property.
-    torvex::Component* group = cg.Get();
-    if (!group) return;
-    if (const corelib::PropertyInfo* p = group->GetType()->GetProperty("alpha"))
-        p->SetValue(corelib::Value::FromEngineObject(cg.ToWeak()), corelib::Value(a));
+    if (torvex::CanvasGroup* group = cg.Get()) group->SetAlpha(a);
 }
 
 void PopItemTip::Awake() {
     torvex::SceneObject* go = sceneObject();
     mTrans = transform();
     if (!mBg) mBg = go->GetComponent<torvex::RawImage>();
-    cg = go->GetComponent("CanvasGroup");
+    cg = go->GetComponent<torvex::CanvasGroup>();
     rect = mTrans->IsRectTransform() ? static_cast<torvex::RectTransform*>(mTrans) : nullptr;
     if (rect) size = {rect->rect().width, rect->rect().height};
     mPrev = _Last;

@@ -7,6 +7,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/ScriptComponent.h"
 #include "platform/engine/math/Vec.h"
+#include "platform/engine/ui/CanvasGroup.h"
 #include "platform/engine/ui/RawImage.h"
 #include "platform/engine/ui/Text.h"
 
@@ -27,7 +28,7 @@ public:
     void OnClick();
     void OnPointerClick() { OnClick(); }
     torvex::Transform* cacheTranform() const noexcept { return mTrans; }
-    // The alpha the tip shows; written to the object's group-alpha component when it has one.
+    // The alpha the tip shows; written to the object's CanvasGroup when it has one.
     float alpha() const noexcept { return alpha_; }
 
     void Awake() override;
@@ -44,7 +45,7 @@ public:
     torvex::Transform* mTrans = nullptr;
     torvex::RectTransform* rect = nullptr;
     torvex::Vec2 size{};
-    torvex::Ref<torvex::Component> cg;
+    torvex::Ref<torvex::CanvasGroup> cg;
     float alphaStart = 0.0f;
     float alphaEnd = 0.0f;
     float t = 1.0f;

@@ -7,6 +7,7 @@
 #include "platform/engine/ComponentClasses.h"
 #include "platform/engine/RectTransform.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/engine/ui/CanvasGroup.h"
 #include "platform/engine/ui/RawImage.h"
 #include "platform/engine/ui/Text.h"
 #include "platform/tween/Tween.h"
@@ -148,48 +149,45 @@ TEST_F(TipTest, DestroyingAMiddleTipJoinsItsNeighbours) {
     EXPECT_EQ(PopItemTip::_Last.Get(), c.Get());
 }
 
-// A group-alpha component of the canvas, as the tip reaches it: by class name, property "alpha".
-struct CanvasGroup : torvex::Behaviour {
-    float a = 1.0f;
-    float alpha() const { return a; }
-    void SetAlpha(float v) {
-        a = v;
-        written.push_back(v);
-    }
-    static inline std::vector<float> written;
-    static const corelib::Type& StaticType() {
-        static const corelib::Type& t = corelib::Type::Register<CanvasGroup>("CanvasGroup", "Test")
-                                            .Base<torvex::Behaviour>()
-                                            .Property("alpha", &CanvasGroup::alpha, &CanvasGroup::SetAlpha)
-                                            .Done();
-        return t;
-    }
-    const corelib::Type* GetType() const noexcept override { return &StaticType(); }
-};
-
-TEST_F(TipTest, TheFadeReachesTheObjectsGroupAlpha) {
-    torvex::ComponentClasses::Register<CanvasGroup>();
+// The tip fades through the canvas's CanvasGroup on its object, which every graphic below it
+// multiplies in.
+TEST_F(TipTest, TheFadeDrivesTheObjectsCanvasGroup) {
     auto go = SceneObject::Create("tip");
     go->AddComponent<torvex::RectTransform>();
-    auto group = go->AddComponent<CanvasGroup>();
+    auto group = go->AddComponent<torvex::CanvasGroup>();
+    auto label = SceneObject::Create("label");
+    label->AddComponent<torvex::RectTransform>();
+    label->transform()->SetParent(go->transform(), false);
     auto tip = go->AddComponent<PopItemTip>();
+    tip->fadeTime = 0.5f;
     sp_.Frame(kStep);
-    EXPECT_NEAR(group->a, 0.25f, 1e-5);
+    EXPECT_NEAR(group->alpha(), 0.25f, 1e-5);
+    EXPECT_NEAR(torvex::CanvasGroup::AlphaAt(label->transform()), 0.25f, 1e-5) << "what the graphics below draw with";
     sp_.Frames(4, kStep);
-    EXPECT_EQ(group->a, 1.0f);
+    EXPECT_EQ(group->alpha(), 1.0f);
+    tip->OnPointerClick();
+    Seconds(0.25f);
+    EXPECT_NEAR(group->alpha(), 0.5f, 1e-4);
+    EXPECT_EQ(group->alpha(), tip->alpha());
 }
 
+// Records the object's group alpha after the tip's late update of each frame.
+struct GroupWatch : torvex::ScriptComponent {
+    static inline std::vector<float> seen;
+    void LateUpdate() override { seen.push_back(sceneObject()->GetComponent<torvex::CanvasGroup>()->alpha()); }
+};
+
 TEST_F(TipTest, AFadeOfNoTimeEndsAtOnceEvenInAFrameOfNoTime) {
-    torvex::ComponentClasses::Register<CanvasGroup>();
     auto go = SceneObject::Create("tip");
-    go->AddComponent<CanvasGroup>();
+    go->AddComponent<torvex::CanvasGroup>();
     auto tip = go->AddComponent<PopItemTip>();
+    go->AddComponent<GroupWatch>();
     tip->fadeTime = 0.0f;
     Seconds(0.2f);
     tip->OnPointerClick();
-    CanvasGroup::written.clear();
+    GroupWatch::seen.clear();
     sp_.Frame(0.0f);
-    EXPECT_EQ(CanvasGroup::written, std::vector<float>{0.0f}) << "not NaN from 0 / 0";
+    EXPECT_EQ(GroupWatch::seen, std::vector<float>{0.0f}) << "not NaN from 0 / 0";
     EXPECT_FALSE(tip);
 }
 
