@@ -1,14 +1,17 @@
 #include "core/UIGlobalEvent.h"
 
 #include "platform/engine/Time.h"
+#include "platform/engine/ui/EventSystem.h"
 
 namespace vask {
 
 namespace {
 
+bool IsEventPointerData(const corelib::Object& o) { return dynamic_cast<const torvex::PointerEventData*>(&o); }
+
 struct GlobalState {
     corelib::Event<void(corelib::Object*)> listeners;
-    UIGlobalEvent::PointerDataTest isPointerData;
+    UIGlobalEvent::PointerDataTest isPointerData = &IsEventPointerData;
     int64_t lastFrame = 0;
 };
 
@@ -17,9 +20,19 @@ GlobalState& S() {
     return s;
 }
 
+// The event system runs the hook from the first use of the listener list on.
+void InstallHook() {
+    static const bool installed =
+        (torvex::ExecuteEvents::SetPointerDownHook(&UIGlobalEvent::OnGlobalPointerDown), true);
+    (void)installed;
+}
+
 }  // namespace
 
-corelib::Event<void(corelib::Object*)>& UIGlobalEvent::onGlobalPointerDown() { return S().listeners; }
+corelib::Event<void(corelib::Object*)>& UIGlobalEvent::onGlobalPointerDown() {
+    InstallHook();
+    return S().listeners;
+}
 
 void UIGlobalEvent::OnGlobalPointerDown(torvex::Component* /*handler*/, corelib::Object* eventData) {
     GlobalState& s = S();
@@ -36,7 +49,7 @@ int64_t UIGlobalEvent::lastPointerDownFrame() { return S().lastFrame; }
 void UIGlobalEvent::ResetForTest() {
     GlobalState& s = S();
     s.listeners.Clear();
-    s.isPointerData = nullptr;
+    s.isPointerData = &IsEventPointerData;
     s.lastFrame = 0;
 }
 

@@ -3,8 +3,9 @@
 // pointer-down that the user-interface event system delivered to a receiver in that frame.
 //
 // The event system calls OnGlobalPointerDown after each pointer-down it delivers to a receiver.
-// Which event data counts as pointer data is told by SetPointerDataTest (the event system's
-// own kinds); data of another kind reaches the listeners as null.
+// Which event data counts as pointer data is told by SetPointerDataTest (by default the event
+// system's PointerEventData); data of another kind reaches the listeners as null. The first use
+// of the listener list installs the event system's pointer-down hook.
 
 #include <cstdint>
 #include <functional>

@@ -19,6 +19,11 @@
 #include "platform/engine/assets/TextAsset.h"
 #include "platform/engine/assets/Texture.h"
 #include "platform/engine/ui/Graphic.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/Screen.h"
+#include "platform/engine/ui/Canvas.h"
+#include "platform/engine/ui/EventSystem.h"
+#include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/SortingLayer.h"
 #include "platform/lua/LuaException.h"
 
@@ -47,6 +52,23 @@ TEST_F(BindingsTest, CanvasCore) {
     torvex::SortingLayer::Reset();
 }
 TEST_F(BindingsTest, TextAndLayout) { RunScript("text.lua"); }
+// A left press over an image through the engine's input; the script reads the event data.
+TEST_F(BindingsTest, EventData) {
+    torvex::Screen::SetSize(800, 600);
+    auto canvas = torvex::SceneObject::Create("Canvas");
+    canvas->AddComponent<torvex::RectTransform>();
+    canvas->AddComponent<torvex::Canvas>()->SetSortingOrder(2);
+    canvas->AddComponent<torvex::GraphicRaycaster>();
+    auto button = torvex::SceneObject::Create("button");
+    button->AddComponent<torvex::RectTransform>()->SetParent(canvas->transform(), false);
+    button->GetComponent<torvex::RectTransform>()->SetSizeDelta({100, 50});
+    button->AddComponent<torvex::Image>();
+    torvex::SceneObject::Create("EventSystem")->AddComponent<torvex::EventSystem>();
+    torvex::Input::SetMousePosition({400, 300, 0});
+    torvex::Input::SetMouseButton(0, true);
+    RunScript("events.lua");
+    torvex::Screen::Reset();
+}
 TEST_F(BindingsTest, Assets) {
     WriteFile(root_ / "Resources" / "Data" / "dat_hello.txt", "hello asset");
     WriteFile(root_ / "Resources" / "Data" / "dat_later.txt", "later asset");

@@ -31,7 +31,8 @@ void BindValueTypes(luart::LuaState& state);
 void BindHud(luart::LuaState& state);  // HUD, HUD.Element, HUD.Style, HUD.Effect
 void BindWeb(luart::LuaState& state);  // WebRequest (runs the hook "LuaWebExtend.Register")
 void BindUi(luart::LuaState& state);   // RenderTexture, Camera, Canvas, CanvasRenderer, Graphic, MaskableGraphic, Image, RawImage
-void BindText(luart::LuaState& state);  // Text, LayoutElement, ContentSizeFitter, their enums
+void BindText(luart::LuaState& state);
+void BindEvents(luart::LuaState& state);  // event data, EventSystem, GraphicRaycaster, their enums  // Text, LayoutElement, ContentSizeFitter, their enums
 
 // Multicast events seen from Lua (defined in BindAssets.cpp): reading the event's variable
 // gives an event value; `ev + fn` and `ev - fn` give a change that writing the variable applies:

@@ -117,6 +117,7 @@ void RegisterGeneratedBindings(luart::LuaState& state) {
     bind::BindWeb(state);
     bind::BindUi(state);
     bind::BindText(state);
+    bind::BindEvents(state);
     state.RegFunction("typeof", TypeOf);
     state.EndModule();
 }

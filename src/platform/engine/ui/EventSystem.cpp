@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "platform/engine/EngineModule.h"
 #include "platform/engine/FrameServices.h"
@@ -143,6 +144,34 @@ const char* EventTriggerTypeName(EventTriggerType kind) noexcept {
 }
 
 // ---- types
+
+const corelib::Type& StaticTypeOf(const EventTriggerType*) {
+    static const corelib::Type* t = [] {
+        auto b = corelib::Type::Register<EventTriggerType>("Torvex.EventTriggerType", kModule);
+        for (int i = 0; i < kEventTriggerTypeCount; ++i)
+            b.EnumValue(EventTriggerTypeName(static_cast<EventTriggerType>(i)), static_cast<EventTriggerType>(i));
+        return &b.Done();
+    }();
+    return *t;
+}
+const corelib::Type& StaticTypeOf(const PointerButton*) {
+    static const corelib::Type& t = corelib::Type::Register<PointerButton>("Torvex.PointerButton", kModule)
+                                        .EnumValue("Left", PointerButton::Left)
+                                        .EnumValue("Right", PointerButton::Right)
+                                        .EnumValue("Middle", PointerButton::Middle)
+                                        .Done();
+    return t;
+}
+const corelib::Type& StaticTypeOf(const MoveDirection*) {
+    static const corelib::Type& t = corelib::Type::Register<MoveDirection>("Torvex.MoveDirection", kModule)
+                                        .EnumValue("Left", MoveDirection::Left)
+                                        .EnumValue("Up", MoveDirection::Up)
+                                        .EnumValue("Right", MoveDirection::Right)
+                                        .EnumValue("Down", MoveDirection::Down)
+                                        .EnumValue("None", MoveDirection::None)
+                                        .Done();
+    return t;
+}
 
 const corelib::Type& BaseEventData::StaticType() {
     static const corelib::Type& t = corelib::Type::Register<BaseEventData>("Torvex.BaseEventData", kModule).Done();

@@ -15,6 +15,7 @@
 #include "platform/corelib/Object.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Object.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/engine/math/Vec.h"
 
 namespace torvex {
@@ -66,6 +67,9 @@ struct RaycastResult {
 
 enum class PointerButton : int { Left = 0, Right = 1, Middle = 2 };
 enum class MoveDirection : int { Left = 0, Up = 1, Right = 2, Down = 3, None = 4 };
+const corelib::Type& StaticTypeOf(const EventTriggerType*);
+const corelib::Type& StaticTypeOf(const PointerButton*);
+const corelib::Type& StaticTypeOf(const MoveDirection*);
 
 class BaseEventData : public corelib::Object {
 public:
