@@ -7,6 +7,7 @@
 #include "ui_input/Motion.h"
 #include "ui_input/PopItemTip.h"
 #include "ui_input/PressEffect.h"
+#include "ui_input/ScreenAdapt.h"
 #include "ui_input/Timers.h"
 #include "ui_input/UiInputLua.h"
 
@@ -21,6 +22,7 @@ void UiInputLibrary::Register() {
     torvex::ComponentClasses::Register<PressEffect>();
     torvex::ComponentClasses::Register<TimerUtility>();
     torvex::ComponentClasses::Register<PopItemTip>();
+    torvex::ComponentClasses::Register<UIAdapt>();
     LuaBinders::Add("UiInput", LuaBinders::UI_INPUT, &BindUiInput);
 }
 
