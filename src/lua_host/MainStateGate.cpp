@@ -1,5 +1,7 @@
 #include "lua_host/MainStateGate.h"
 
+#include <ctime>
+
 #include "core/ThreadManager.h"
 #include "platform/lua/LuaState.h"
 
@@ -31,14 +33,26 @@ MainStateGate& MainStateGate::Instance() {
     return *gate;
 }
 
+// The steady clock at its tick's resolution (a few ms): cheap enough for every main entry, and
+// the script time-out it serves counts seconds.
+namespace {
+
+int64_t CoarseSteadyTicks() noexcept {
+#if defined(CLOCK_MONOTONIC_COARSE)
+    timespec ts;
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) == 0)
+        return static_cast<int64_t>(ts.tv_sec) * 10'000'000 + ts.tv_nsec / 100;
+#endif
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+               .count() /
+           100;
+}
+
+}  // namespace
+
 void MainStateGate::Took(bool main) {
     depth_ = 1;
-    if (main)
-        mainSince_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                             std::chrono::steady_clock::now().time_since_epoch())
-                                     .count() /
-                                 100,
-                         std::memory_order_release);
+    if (main) mainSince_.store(CoarseSteadyTicks(), std::memory_order_release);
 }
 
 // The gate is the owner word: taking it is one compare-exchange from "nobody", giving it back

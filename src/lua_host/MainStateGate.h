@@ -59,8 +59,9 @@ public:
     bool HeldByCurrentThread() const noexcept { return owner_.load(std::memory_order_acquire) == std::this_thread::get_id(); }
     bool IsHeld() const noexcept { return owner_.load(std::memory_order_acquire) != std::thread::id(); }
 
-    // Steady-clock ticks (100 ns) since which the main thread has been inside the main state
-    // without leaving it (its outermost entry: a beat, a chunk, a callback); 0 when it is not.
+    // Steady-clock ticks (100 ns, read at the clock's coarse resolution of a few ms) since which
+    // the main thread has been inside the main state without leaving it (its outermost entry: a
+    // beat, a chunk, a callback); 0 when it is not.
     int64_t mainEntrySince() const noexcept { return mainSince_.load(std::memory_order_acquire); }
 
     // Releases every level the caller holds and returns how many (0 when it holds none).
