@@ -1,6 +1,7 @@
 // 1,000 springs stepped for one frame (dt 1/60 and dt 1) beside the same number of plain
 // per-millisecond lerp loops; EaseFunctions.GetValue called from Lua beside a bare registered C
-// function of four numbers. The figures that matter are the ratios.
+// function of four numbers; a full screen layout beside writing its vectors directly. The figures
+// that matter are the ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +14,9 @@
 #include "platform/engine/Player.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/lua/LuaState.h"
+#include "platform/engine/RectTransform.h"
 #include "ui_input/Motion.h"
+#include "ui_input/ScreenAdapt.h"
 #include "ui_input/UiInputLibrary.h"
 
 namespace {
@@ -101,6 +104,65 @@ void BM_LuaEaseGetValue(benchmark::State& state) { RunLoop(state, "viaEase"); }
 void BM_LuaBareFourNumbersBaseline(benchmark::State& state) { RunLoop(state, "viaBare"); }
 BENCHMARK(BM_LuaEaseGetValue);
 BENCHMARK(BM_LuaBareFourNumbersBaseline);
+
+// One full layout of a screen with all five panels present, beside writing the same twenty
+// vectors (four per panel) to the same rect transforms directly.
+struct AdaptScreen {
+    AdaptScreen() {
+        root = torvex::SceneObject::Create("screen");
+        root->AddComponent<torvex::RectTransform>();
+        root->SetActive(false);
+        for (const char* name : {"pnl_top", "pnl_tab", "pnl_show", "pnl_opt", "pnl_root"}) {
+            auto child = torvex::SceneObject::Create(name);
+            rects.push_back(child->AddComponent<torvex::RectTransform>().Get());
+            child->transform()->SetParent(root->transform(), false);
+        }
+        ui = root->AddComponent<vask::UIAdapt>();
+        using Fit = vask::BaseUIAdapt::Fit;
+        using SA = vask::BaseUIAdapt::SafeArea;
+        ui->mTopStyle = {Fit::Unidirection, SA::Constrained, 100.0f, 60.0f};
+        ui->mTabStyle = {Fit::Unidirection, SA::Bottom, 120.0f, 0.0f};
+        ui->mOptStyle = {Fit::Unidirection, SA::None, 80.0f, 300.0f};
+        ui->mShowStyle = {Fit::Bidirection, SA::None, 0.0f, 0.0f};
+        ui->mRootStyle = {Fit::Fixed, SA::None, 1600.0f, 900.0f};
+        root->SetActive(true);
+    }
+    torvex::Player player;
+    torvex::Ref<torvex::SceneObject> root;
+    std::vector<torvex::RectTransform*> rects;
+    torvex::Ref<vask::UIAdapt> ui;
+};
+
+void BM_AdaptFullLayout(benchmark::State& state) {
+    AdaptScreen s;
+    for (auto _ : state) {
+        s.ui->OnScreenRotation(1, false);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 5);
+}
+void BM_AdaptDirectWritesBaseline(benchmark::State& state) {
+    AdaptScreen s;
+    s.ui->OnScreenRotation(1, false);
+    struct Box {
+        torvex::Vec2 v[4];
+    };
+    std::vector<Box> boxes;
+    for (auto* rt : s.rects) boxes.push_back({{rt->anchorMin(), rt->anchorMax(), rt->offsetMin(), rt->offsetMax()}});
+    for (auto _ : state) {
+        for (size_t i = 0; i < s.rects.size(); ++i) {
+            torvex::RectTransform* rt = s.rects[i];
+            rt->SetAnchorMin(boxes[i].v[0]);
+            rt->SetAnchorMax(boxes[i].v[1]);
+            rt->SetOffsetMin(boxes[i].v[2]);
+            rt->SetOffsetMax(boxes[i].v[3]);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 5);
+}
+BENCHMARK(BM_AdaptFullLayout);
+BENCHMARK(BM_AdaptDirectWritesBaseline);
 
 }  // namespace
 
