@@ -46,6 +46,14 @@ void WhirlPlay(Whirling& w) { w.Play(); }
 void WhirlPlayFor(Whirling& w, float time, float delay) { w.Play(time, delay); }
 void WhirlReset(Whirling& w) { w.Reset(); }
 
+// The style is a plain number: one outside 0..2 jolts nothing.
+ActiveAnima* AnimaBeginLoop(SceneObject* go, Vec3 initVelocity, int style, float loop) {
+    return ActiveAnima::Begin(go, initVelocity, static_cast<ActiveAnima::Style>(style), loop).Get();
+}
+ActiveAnima* AnimaBegin(SceneObject* go, Vec3 initVelocity, int style) {
+    return AnimaBeginLoop(go, initVelocity, style, 0.0f);
+}
+
 }  // namespace
 
 void BindUiInput(luart::LuaState& state) {
@@ -81,6 +89,13 @@ void BindUiInput(luart::LuaState& state) {
         .Field<"to", &SpringValue::to>()
         .Field<"strength", &SpringValue::strength>()
         .Field<"ignoreTimeScale", &SpringValue::ignoreTimeScale>()
+        .End();
+
+    luart::Class<"ActiveAnima", ActiveAnima, torvex::ScriptComponent>(state)
+        .Fns<"Begin", &AnimaBegin, &AnimaBeginLoop>()
+        .Fn<"Remove", &ActiveAnima::Remove>()
+        .Fn<"IsPlaying", &ActiveAnima::IsPlaying>()
+        .Method<"Restore", &ActiveAnima::Restore>()
         .End();
 
     luart::Class<"PopItemTip", PopItemTip, torvex::ScriptComponent>(state)

@@ -51,6 +51,26 @@ coroutine.start(function()
     coroutine.wait(1.5)
     TLog("motion_misuse: tips " .. table.concat({tostring(okRO), tostring(okTime), tostring(sameTf), tostring(okGone),
         tostring(okClick), tostring(SceneObject.Find("clicked") == nil)}, " "))
+
+    local jolt = SceneObject.New("jolt")
+    ActiveAnima.Begin(jolt, Vec3.New(0, 50, 0), 1, 0.5)
+    local odd = SceneObject.New("odd")
+    ActiveAnima.Begin(odd, Vec3.New(0, 50, 0), 7)
+    local okStyle = pcall(ActiveAnima.Begin, jolt, Vec3.New(0, 1, 0), "move")
+    coroutine.wait(0.1)
+    local moved = jolt.transform.localPosition.y ~= 0
+    local playing = ActiveAnima.IsPlaying(jolt)
+    ActiveAnima.Remove(jolt)
+    coroutine.step()
+    local restored = jolt.transform.localPosition.y == 0
+    SceneObject.Destroy(jolt)
+    coroutine.step()
+    local okGoneBegin = pcall(ActiveAnima.Begin, jolt, Vec3.New(0, 1, 0), 1)
+    local okGonePlaying, gonePlaying = pcall(ActiveAnima.IsPlaying, jolt)
+    local okGoneRemove = pcall(ActiveAnima.Remove, jolt)
+    TLog("motion_misuse: jolts " .. table.concat({tostring(moved), tostring(playing), tostring(restored),
+        tostring(odd.transform.localPosition.y == 0), tostring(okStyle), tostring(okGoneBegin),
+        tostring(okGonePlaying), tostring(gonePlaying), tostring(okGoneRemove)}, " "))
     TLog("motion_misuse: done")
     Player.Quit(0)
 end)
