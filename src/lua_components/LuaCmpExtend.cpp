@@ -545,6 +545,44 @@ LuaCmp& AsLuaCmp(Component& c) {
     return *lc;
 }
 
+// Fills the shared list with the components of `type` on `go`, then pushes the bound table of
+// each and asks the class filter; `onMatch` sees each matching table on the stack top and
+// returns true to stop there, the table left on the stack. The list is empty afterwards.
+template <class OnMatch>
+bool WalkLuaTables(lua_State* L, SceneObject& go, const corelib::Type* type, int hook, OnMatch onMatch) {
+    auto& list = LuaCmpExtend::List();
+    list.Clear();
+    list.Fill(go, type);
+    const uint64_t version = list.Version();
+    for (size_t i = 0;; ++i) {
+        if (list.Version() != version) ListChanged();
+        if (i >= list.Items().size()) break;
+        Component* c = list.Items()[i].Get();
+        if (!c) continue;
+        if (!AsLuaCmp(*c).PushTable(L)) continue;
+        bool match = true;
+        if (hook) {
+            try {
+                match = Matches(L, hook, lua_gettop(L));
+            } catch (...) {
+                if (list.Version() == version) list.Clear();
+                throw;
+            }
+        }
+        if (!match) {
+            lua_pop(L, 1);
+            continue;
+        }
+        if (onMatch()) {
+            if (list.Version() != version) ListChanged();
+            list.Clear();
+            return true;
+        }
+    }
+    list.Clear();
+    return false;
+}
+
 VASK_LUA_FN(GetCmpLua) {
     if (lua_gettop(L) < 1) TooFew(L, kGetCmpLua, 2);
     SceneObject* go = ToSceneObject(L, 1);
@@ -554,39 +592,7 @@ VASK_LUA_FN(GetCmpLua) {
         if (!hook || Matches(L, hook, lua_gettop(L))) return 1;
         lua_pop(L, 1);
     }
-    const corelib::Type* type = LuaCmpTypeArg(L);
-    auto& list = LuaCmpExtend::List();
-    list.Clear();
-    list.Fill(*go, type);
-    const uint64_t version = list.Version();
-    if (list.Items().empty()) {
-        lua_pushnil(L);
-        return 1;
-    }
-    for (size_t i = 0;; ++i) {
-        if (list.Version() != version) ListChanged();
-        if (i >= list.Items().size()) break;
-        Component* c = list.Items()[i].Get();
-        if (!c) continue;
-        LuaCmp& lc = AsLuaCmp(*c);
-        if (!lc.PushTable(L)) continue;
-        bool match = true;
-        if (hook) {
-            try {
-                match = Matches(L, hook, lua_gettop(L));
-            } catch (...) {
-                if (list.Version() == version) list.Clear();
-                throw;
-            }
-        }
-        if (match) {
-            if (list.Version() != version) ListChanged();
-            list.Clear();
-            return 1;
-        }
-        lua_pop(L, 1);
-    }
-    list.Clear();
+    if (WalkLuaTables(L, *go, LuaCmpTypeArg(L), hook, [] { return true; })) return 1;
     lua_pushnil(L);
     return 1;
 }
@@ -596,38 +602,14 @@ VASK_LUA_FN(GetCmpLuas) {
     SceneObject* go = ToSceneObject(L, 1);
     if (!go) luart::RaiseMessage(L, std::string(kGetCmpLua) + " arg 1 must be SceneObject/Component");
     const int hook = FilterHook(L, kGetCmpLuas);
-    const corelib::Type* type = LuaCmpTypeArg(L);
-    auto& list = LuaCmpExtend::List();
-    list.Clear();
-    list.Fill(*go, type);
-    const uint64_t version = list.Version();
-    if (list.Items().empty()) {
-        lua_pushnil(L);
-        return 1;
-    }
-    lua_createtable(L, static_cast<int>(list.Items().size()), 0);
+    const corelib::Type* type = LuaCmpTypeArg(L);  // before the result table lands above the arguments
+    lua_newtable(L);
     const int result = lua_gettop(L);
     int stored = 0;
-    for (size_t i = 0;; ++i) {
-        if (list.Version() != version) ListChanged();
-        if (i >= list.Items().size()) break;
-        Component* c = list.Items()[i].Get();
-        if (!c) continue;
-        LuaCmp& lc = AsLuaCmp(*c);
-        if (!lc.PushTable(L)) continue;
-        bool match = true;
-        if (hook) {
-            try {
-                match = Matches(L, hook, lua_gettop(L));
-            } catch (...) {
-                if (list.Version() == version) list.Clear();
-                throw;
-            }
-        }
-        if (match) lua_rawseti(L, result, ++stored);
-        else lua_pop(L, 1);
-    }
-    list.Clear();
+    WalkLuaTables(L, *go, type, hook, [&] {
+        lua_rawseti(L, result, ++stored);
+        return false;
+    });
     if (stored == 0) {
         lua_pop(L, 1);
         lua_pushnil(L);
