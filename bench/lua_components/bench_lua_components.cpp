@@ -1,5 +1,6 @@
 // Calls by name on a LuaCmp's table (0, 1, 3 and 5 numbers, with and without a result) against
-// a raw loop of lua_rawgeti + lua_getfield + lua_pcall on the same table, in the same state, and
+// a raw loop of lua_rawgeti + lua_getfield + lua_pcall on the same table, in the same state (bare
+// and under the traceback handler), and
 // the heap allocations per call, counted by this program's operator new. Load on creation of
 // 1,000 containers copied from one template against 1,000 bare protected calls of the same load
 // hook.
@@ -127,19 +128,24 @@ void CallByName(benchmark::State& st) {
     Report(st, gAllocations.load() - before);
 }
 
-template <bool WithResult>
+// WithHandler: the same loop under the state's traceback handler, which every call of the
+// product takes (an error must carry its traceback).
+template <bool WithResult, bool WithHandler = false>
 void RawLoop(benchmark::State& st) {
     lua_State* L = F().state->L();
     const int ref = F().tableRef;
+    const int tracebackRef = F().state->Context()->Link()->TracebackRef();
     const int n = static_cast<int>(st.range(0));
     const long before = gAllocations.load();
     for (auto _ : st) {
         const int top = lua_gettop(L);
+        if constexpr (WithHandler) lua_rawgeti(L, LUA_REGISTRYINDEX, tracebackRef);
         lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
         lua_getfield(L, -1, WithResult ? "G" : "F");
         lua_pushvalue(L, -2);
         for (int i = 1; i <= n; ++i) lua_pushnumber(L, i);
-        if (lua_pcall(L, n + 1, WithResult ? 1 : 0, 0) != 0) st.SkipWithError("call failed");
+        if (lua_pcall(L, n + 1, WithResult ? 1 : 0, WithHandler ? top + 1 : 0) != 0)
+            st.SkipWithError("call failed");
         if constexpr (WithResult) benchmark::DoNotOptimize(lua_tonumber(L, -1));
         lua_settop(L, top);
     }
@@ -207,6 +213,8 @@ void BM_CallFunctionUnguarded(benchmark::State& st) {
 void BM_CallFunctionResult(benchmark::State& st) { CallByName<true>(st); }
 void BM_RawPCall(benchmark::State& st) { RawLoop<false>(st); }
 void BM_RawPCallResult(benchmark::State& st) { RawLoop<true>(st); }
+void BM_RawPCallWithHandler(benchmark::State& st) { RawLoop<false, true>(st); }
+void BM_RawPCallWithHandlerResult(benchmark::State& st) { RawLoop<true, true>(st); }
 
 }  // namespace
 
@@ -215,6 +223,8 @@ BENCHMARK(BM_CallFunctionUnguarded)->Arg(0)->Arg(5);
 BENCHMARK(BM_RawPCall)->Arg(0)->Arg(1)->Arg(3)->Arg(5);
 BENCHMARK(BM_CallFunctionResult)->Arg(0)->Arg(1)->Arg(3)->Arg(5);
 BENCHMARK(BM_RawPCallResult)->Arg(0)->Arg(1)->Arg(3)->Arg(5);
+BENCHMARK(BM_RawPCallWithHandler)->Arg(0)->Arg(1)->Arg(3)->Arg(5);
+BENCHMARK(BM_RawPCallWithHandlerResult)->Arg(0)->Arg(1)->Arg(3)->Arg(5);
 
 BENCHMARK(BM_LoadOnCreation1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadHookPCall1000)->Unit(benchmark::kMicrosecond);
