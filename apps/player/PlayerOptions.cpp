@@ -41,6 +41,11 @@ const std::vector<cli::Option<Options>>& OptionRows() {
              if (c.path.empty()) a.Fail("'" + v + "' names no file");
              o.captures.push_back(std::move(c));
          }},
+        {"--input", "FILE", "replay the timed input lines of FILE (pointer, touches, wheel, keys, text, screen)",
+         [](Options& o, cli::Args& a) {
+             o.input = a.Text();
+             if (o.input.empty()) a.Fail("names no file");
+         }},
         {"--script-timeout", "S",
          "with --frames, stop a script that has not returned after S seconds, 0.001 to 86400 (default 10)",
          [](Options& o, cli::Args& a) { o.scriptTimeout = a.Number(0.001, 86400); }},

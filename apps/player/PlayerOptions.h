@@ -24,6 +24,7 @@ struct Options {
     std::string cache;       // empty: <persistent>/cache with --persistent, else the default folder
     std::string audioOut;    // empty: the mix is not recorded
     std::vector<CaptureRequest> captures;
+    std::string input;  // empty: no input replay
     torvex::LogType logLevel = torvex::LogType::Log;
     bool debug = false;  // --log-level debug: also the player's own notes
     bool help = false;

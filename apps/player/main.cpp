@@ -24,6 +24,7 @@
 
 #include "FrameCaptures.h"
 #include "GameFolder.h"
+#include "InputReplay.h"
 #include "Libraries.h"
 #include "PlayerBindings.h"
 #include "PlayerOptions.h"
@@ -73,6 +74,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vask-player: %s\n", problem->c_str());
         return 2;
     }
+    vask::player::InputReplay replay;
+    if (!options.input.empty()) {
+        try {
+            replay = vask::player::InputReplay::Load(options.input);
+        } catch (const vask::player::InputReplayError& e) {
+            std::fprintf(stderr, "vask-player: --input %s\n", e.what());
+            return 2;
+        }
+    }
     try {
         vask::player::InstallQuitSignals();
         torvex::FramePacer pacer(options.fps, options.realtime);  // before the player: its clock
@@ -107,7 +117,9 @@ int main(int argc, char** argv) {
         int code = kExitBudget;
         vask::player::FrameCaptures captures(options.captures);
         for (long long frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
+            if (!replay.empty()) replay.BeforeFrame(frame + 1);
             pacer.Frame(player);
+            if (!replay.empty()) replay.AfterFrame(frame + 1);
             captures.AfterFrame(frame + 1);
             if (const int sig = vask::player::QuitSignal()) {
                 code = 128 + sig;

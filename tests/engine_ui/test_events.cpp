@@ -95,6 +95,7 @@ protected:
     }
     void TearDown() override {
         ExecuteEvents::SetPointerDownHook(nullptr);
+        ExecuteEvents::SetDeliveryObserver(nullptr);
         UiTest::TearDown();
     }
     Image* Box(const char* name, Vec2 at, Vec2 size = {100, 50}, Transform* parent = nullptr) {
@@ -364,6 +365,35 @@ TEST_F(EventTest, AThrowingHandlerIsLoggedAndTheOthersStillRun) {
     ASSERT_FALSE(s.empty());
     EXPECT_EQ(s.back(), (std::pair{E::PointerClick, std::string("b")})) << "the second click handler ran";
     EXPECT_EQ(s[s.size() - 2], (std::pair{E::PointerClick, std::string("b")}));
+}
+
+TEST_F(EventTest, DeliveryObserverSeesEachReceivingObjectOnceAfterItsHandlers) {
+    auto* b = Box("b", {0, 0});
+    Rec(b);
+    b->sceneObject()->AddComponent<ClickOnly>();  // two click handlers on one object
+    Box("plain", {-200, 0});                       // no handler at all
+    Frame();
+    Seen observed;
+    size_t handledBefore = 0;
+    ExecuteEvents::SetDeliveryObserver([&](EventTriggerType kind, SceneObject& receiver) {
+        if (kind == E::Select || kind == E::Deselect || kind == E::UpdateSelected) return;  // the recorder selects
+        handledBefore = Log_().size();
+        observed.emplace_back(kind, receiver.name());
+    });
+    MoveTo({400, 300});
+    Button(0, true);
+    Button(0, false);
+    EXPECT_EQ(observed, (Seen{{E::PointerEnter, "b"},
+                              {E::PointerDown, "b"},
+                              {E::InitializePotentialDrag, "b"},
+                              {E::PointerUp, "b"},
+                              {E::PointerClick, "b"}}));
+    EXPECT_EQ(handledBefore, Log_().size()) << "the observer runs after both click handlers";
+    observed.clear();
+    MoveTo({200, 300});
+    Button(0, true);
+    Button(0, false);
+    EXPECT_EQ(observed, (Seen{{E::PointerExit, "b"}})) << "a press nothing handles is not observed";
 }
 
 TEST_F(EventTest, PointerDownHookRunsAfterEachReceiverWithPressTargetAndHit) {

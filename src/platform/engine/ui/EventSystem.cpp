@@ -33,6 +33,11 @@ ExecuteEvents::PointerDownHook& Hook() {
     return hook;
 }
 
+ExecuteEvents::DeliveryObserver& Observer() {
+    static ExecuteEvents::DeliveryObserver observer;
+    return observer;
+}
+
 // Calls `c`'s handler of `kind`; false when `c` has none.
 bool Call(Component* c, BaseEventData& d, EventTriggerType kind) {
     auto* pd = dynamic_cast<PointerEventData*>(&d);
@@ -249,6 +254,13 @@ bool ExecuteEvents::Execute(SceneObject* target, BaseEventData& data, EventTrigg
             }
         }
     }
+    if (any && Observer() && Alive(target)) {
+        try {
+            Observer()(kind, *target);
+        } catch (const std::exception& e) {
+            Log::Exception(e, target);
+        }
+    }
     return any;
 }
 
@@ -266,6 +278,7 @@ SceneObject* ExecuteEvents::ExecuteHierarchy(SceneObject* root, BaseEventData& d
 
 void ExecuteEvents::SetPointerDownHook(PointerDownHook hook) { Hook() = std::move(hook); }
 bool ExecuteEvents::HasPointerDownHook() noexcept { return static_cast<bool>(Hook()); }
+void ExecuteEvents::SetDeliveryObserver(DeliveryObserver observer) { Observer() = std::move(observer); }
 
 // ---- ray caster
 

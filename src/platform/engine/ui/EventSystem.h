@@ -161,6 +161,10 @@ struct ExecuteEvents {
     using PointerDownHook = std::function<void(Component* handler, corelib::Object* data)>;
     static void SetPointerDownHook(PointerDownHook hook);
     static bool HasPointerDownHook() noexcept;
+
+    // Called once per delivery, after the handlers of `kind` on `receiver` ran. None by default.
+    using DeliveryObserver = std::function<void(EventTriggerType kind, SceneObject& receiver)>;
+    static void SetDeliveryObserver(DeliveryObserver observer);
 };
 
 // Casts against the graphics of its canvas (those whose nearest canvas with a ray caster is it).

@@ -3,6 +3,7 @@
 #include "platform/engine/ComponentClasses.h"
 #include "platform/engine/EngineModule.h"
 #include "platform/engine/assets/ObjectTemplate.h"
+#include "platform/engine/ui/EventSystem.h"
 #include "platform/engine/ui/Camera.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/CanvasGroup.h"
@@ -170,6 +171,8 @@ void RegisterUiComponents() {
         ComponentClasses::Register<CanvasGroup>();
         ComponentClasses::Register<Mask>();
         ComponentClasses::Register<RectMask2D>();
+        ComponentClasses::Register<EventSystem>();
+        ComponentClasses::Register<GraphicRaycaster>();
         return true;
     }();
     (void)done;
