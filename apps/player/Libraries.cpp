@@ -11,6 +11,7 @@
 #include "platform/device/AndroidTool.h"
 #include "platform/device/Sdk.h"
 #include "ui_input/UiInputLibrary.h"
+#include "ui_widgets/UiWidgetsLibrary.h"
 #include "util/UtilLibrary.h"
 
 namespace vask::player {
@@ -23,6 +24,7 @@ void RegisterLibraries() {
     AssetsLibrary::Register();
     LuaHostLibrary::Register();
     LuaComponentsLibrary::Register();
+    UiWidgetsLibrary::Register();
     UiInputLibrary::Register();
     NetLibrary::Register();
     AudioLibrary::Register();

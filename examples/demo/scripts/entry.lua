@@ -2,6 +2,7 @@
 local config = require "demo.config"
 local demoAudio  -- the music part, started last
 local demoMotion = require "demo.motion"  -- a spinner, a spring counter and two tips
+require "demo.widgets"  -- UI bounds and a spring approach
 local demoMovie  -- the intro movie, started last
 
 Game = {}

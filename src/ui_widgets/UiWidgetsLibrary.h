@@ -1,0 +1,12 @@
+#pragma once
+// The registration of the UI widgets library: its component classes and its Lua binder.
+// Calling it again changes nothing.
+
+namespace vask {
+
+class UiWidgetsLibrary {
+public:
+    static void Register();
+};
+
+}  // namespace vask
