@@ -3,7 +3,8 @@
 // and under the traceback handler), and
 // the heap allocations per call, counted by this program's operator new. Load on creation of
 // 1,000 containers copied from one template against 1,000 bare protected calls of the same load
-// hook.
+// hook. The grafted lookups obj:GetCmp("Name") and obj:GetCmp(Type), obj:Child("a/b") and a
+// localX read and write from Lua against bare registered C functions that do the same work.
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +29,9 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/engine/Transform.h"
 #include "platform/lua/LuaState.h"
+#include "platform/lua/Stack.h"
 #include "util/Encryption.h"
 
 namespace {
@@ -216,6 +219,101 @@ void BM_RawPCallResult(benchmark::State& st) { RawLoop<true>(st); }
 void BM_RawPCallWithHandler(benchmark::State& st) { RawLoop<false, true>(st); }
 void BM_RawPCallWithHandlerResult(benchmark::State& st) { RawLoop<true, true>(st); }
 
+// ---- grafted lookups against bare C functions ---------------------------------------------
+
+constexpr int kLuaCalls = 1000;
+
+// The bare counterparts: the same query with no argument rules, registered as plain C functions.
+int BareGetCmpByName(lua_State* L) {
+    auto* go = dynamic_cast<torvex::SceneObject*>(luart::ToObject(L, 1));
+    luart::Push(L, go ? go->GetComponent(std::string_view(lua_tostring(L, 2))).Get() : nullptr);
+    return 1;
+}
+int BareGetCmpByType(lua_State* L) {
+    auto* go = dynamic_cast<torvex::SceneObject*>(luart::ToObject(L, 1));
+    luart::Push(L, go ? go->GetComponent(vask::LuaCmp::StaticType()).Get() : nullptr);
+    return 1;
+}
+int BareChild(lua_State* L) {
+    auto* go = dynamic_cast<torvex::SceneObject*>(luart::ToObject(L, 1));
+    luart::Push(L, go ? go->transform()->Find(lua_tostring(L, 2)) : nullptr);
+    return 1;
+}
+int BareLocalXGet(lua_State* L) {
+    auto* go = dynamic_cast<torvex::SceneObject*>(luart::ToObject(L, 1));
+    lua_pushnumber(L, go ? go->transform()->localPosition().x : 0.0);
+    return 1;
+}
+int BareLocalXSet(lua_State* L) {
+    if (auto* go = dynamic_cast<torvex::SceneObject*>(luart::ToObject(L, 1))) {
+        torvex::Vec3 p = go->transform()->localPosition();
+        p.x = static_cast<float>(lua_tonumber(L, 2));
+        go->transform()->SetLocalPosition(p);
+    }
+    return 0;
+}
+
+// One scene object "looked" with a LuaCmp and a child path a/b, the Lua loops over it and the
+// bare functions.
+void LookupScene() {
+    static bool made = false;
+    if (made) return;
+    made = true;
+    Fixture& f = F();
+    lua_State* L = f.state->L();
+    lua_register(L, "bare_getcmp_name", &BareGetCmpByName);
+    lua_register(L, "bare_getcmp_type", &BareGetCmpByType);
+    lua_register(L, "bare_child", &BareChild);
+    lua_register(L, "bare_localx_get", &BareLocalXGet);
+    lua_register(L, "bare_localx_set", &BareLocalXSet);
+    f.state->DoString(
+        "looked = SceneObject.New('looked'); looked:AddCmp('LuaCmp')\n"
+        "looked:AddChild('a'):AddChild('b')\n"
+        "CmpType = typeof('LuaCmp')\n"
+        "loops = {\n"
+        "  name = function(n) local o = looked for i = 1, n do o:GetCmp('LuaCmp') end end,\n"
+        "  type = function(n) local o, T = looked, CmpType for i = 1, n do o:GetCmp(T) end end,\n"
+        "  child = function(n) local o = looked for i = 1, n do o:Child('a/b') end end,\n"
+        "  xget = function(n) local o = looked for i = 1, n do local x = o.localX end end,\n"
+        "  xset = function(n) local o = looked for i = 1, n do o.localX = i end end,\n"
+        "  bare_name = function(n) local o, f = looked, bare_getcmp_name for i = 1, n do f(o, 'LuaCmp') end end,\n"
+        "  bare_type = function(n) local o, f, T = looked, bare_getcmp_type, CmpType for i = 1, n do f(o, T) end end,\n"
+        "  bare_child = function(n) local o, f = looked, bare_child for i = 1, n do f(o, 'a/b') end end,\n"
+        "  bare_xget = function(n) local o, f = looked, bare_localx_get for i = 1, n do local x = f(o) end end,\n"
+        "  bare_xset = function(n) local o, f = looked, bare_localx_set for i = 1, n do f(o, i) end end,\n"
+        "}\n",
+        "bench");
+}
+
+// Runs loops[name](kLuaCalls) per iteration; reports per-call allocations.
+void LuaLoop(benchmark::State& st, const char* name) {
+    LookupScene();
+    lua_State* L = F().state->L();
+    const long before = gAllocations.load();
+    for (auto _ : st) {
+        const int top = lua_gettop(L);
+        lua_getglobal(L, "loops");
+        lua_getfield(L, -1, name);
+        lua_pushinteger(L, kLuaCalls);
+        if (lua_pcall(L, 1, 0, 0) != 0) st.SkipWithError(lua_tostring(L, -1));
+        lua_settop(L, top);
+    }
+    st.SetItemsProcessed(st.iterations() * kLuaCalls);
+    st.counters["allocs_per_call"] = benchmark::Counter(static_cast<double>(gAllocations.load() - before) /
+                                                        static_cast<double>(st.iterations() * kLuaCalls));
+}
+
+void BM_GetCmpByName(benchmark::State& st) { LuaLoop(st, "name"); }
+void BM_GetCmpByType(benchmark::State& st) { LuaLoop(st, "type"); }
+void BM_ChildPath(benchmark::State& st) { LuaLoop(st, "child"); }
+void BM_LocalXRead(benchmark::State& st) { LuaLoop(st, "xget"); }
+void BM_LocalXWrite(benchmark::State& st) { LuaLoop(st, "xset"); }
+void BM_BareGetCmpByName(benchmark::State& st) { LuaLoop(st, "bare_name"); }
+void BM_BareGetCmpByType(benchmark::State& st) { LuaLoop(st, "bare_type"); }
+void BM_BareChildPath(benchmark::State& st) { LuaLoop(st, "bare_child"); }
+void BM_BareLocalXRead(benchmark::State& st) { LuaLoop(st, "bare_xget"); }
+void BM_BareLocalXWrite(benchmark::State& st) { LuaLoop(st, "bare_xset"); }
+
 }  // namespace
 
 BENCHMARK(BM_CallFunction)->Arg(0)->Arg(1)->Arg(3)->Arg(5);
@@ -228,5 +326,16 @@ BENCHMARK(BM_RawPCallWithHandlerResult)->Arg(0)->Arg(1)->Arg(3)->Arg(5);
 
 BENCHMARK(BM_LoadOnCreation1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadHookPCall1000)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_GetCmpByName);
+BENCHMARK(BM_BareGetCmpByName);
+BENCHMARK(BM_GetCmpByType);
+BENCHMARK(BM_BareGetCmpByType);
+BENCHMARK(BM_ChildPath);
+BENCHMARK(BM_BareChildPath);
+BENCHMARK(BM_LocalXRead);
+BENCHMARK(BM_BareLocalXRead);
+BENCHMARK(BM_LocalXWrite);
+BENCHMARK(BM_BareLocalXWrite);
 
 BENCHMARK_MAIN();

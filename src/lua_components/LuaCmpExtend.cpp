@@ -27,6 +27,11 @@ void LuaCmpExtend::CmpList::Fill(const SceneObject& go, const corelib::Type* typ
             items_.emplace_back(torvex::Ref<Component>(c));
 }
 
+const corelib::Type* LuaCmpExtend::LuaButtonType() {
+    const corelib::Type* type = corelib::Type::Find("LuaButton");
+    return type ? type : corelib::Type::FindByName("LuaButton");
+}
+
 LuaCmpExtend::CmpList& LuaCmpExtend::List() {
     static CmpList* list = new CmpList;  // lives as long as the process
     return *list;
@@ -479,10 +484,8 @@ VASK_LUA_FN(GetWidget) { return TypedGet(L, &torvex::Graphic::StaticType()); }
 VASK_LUA_FN(GetAnima) { return TypedGet(L, &AnimationAdapter::StaticType()); }
 VASK_LUA_FN(GetLuaCmp) { return TypedGet(L, &LuaCmp::StaticType()); }
 VASK_LUA_FN(GetLuaC) { return TypedGet(L, &LuaContainer::StaticType()); }
-// The Lua button class comes from the input layer, found by its name once it is registered.
 VASK_LUA_FN(GetLuaBtn) {
-    const corelib::Type* type = corelib::Type::Find("LuaButton");
-    if (!type) type = corelib::Type::FindByName("LuaButton");
+    const corelib::Type* type = LuaCmpExtend::LuaButtonType();
     if (!type) {
         if (lua_gettop(L) < 1) TooFew(L, kTypedSig, 1);
         lua_pushnil(L);

@@ -24,6 +24,8 @@ public:
     // The hierarchy, layer, activity and local-transform members (part of the two above).
     static void RegisterHierarchy(luart::LuaState& state);
     static void RegisterCmpHierarchy(luart::LuaState& state);
+    // The Lua button class of the input layer, found by its name once registered; else null.
+    static const corelib::Type* LuaButtonType();
 
     // The shared list of components. Every fill and clear changes its version, so a walk that
     // calls Lua can tell that its list was refilled or cleared under it.

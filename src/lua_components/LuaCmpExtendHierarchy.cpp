@@ -3,17 +3,23 @@
 #include <string>
 #include <vector>
 
+#include "assets/EngineObjectHelpers.h"
 #include "lua_components/LuaCmpExtend.h"
 #include "lua_host/bindings/BindSupport.h"
 #include "platform/corelib/Exceptions.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/Screen.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
+#include "platform/engine/ui/Camera.h"
+#include "platform/engine/ui/Graphic.h"
+#include "util/TorvexExtend.h"
 #include "platform/lua/LuaException.h"
 #include "platform/lua/Overload.h"
 
 namespace vask {
 
+using torvex::Camera;
 using torvex::Component;
 using torvex::SceneObject;
 using torvex::Transform;
@@ -84,6 +90,20 @@ Vec3 CheckVec3(lua_State* L, int pos) {
 
 void PushTransform(lua_State* L, Transform* t) { luart::Push(L, t); }
 
+// Our userdata whose engine object is destroyed (or already freed).
+bool IsGone(lua_State* L, int pos) {
+    luart::StateContext* ctx = luart::StateContext::Of(L);
+    if (!ctx || !ctx->Translator().HoldsEngineObject(L, pos)) return false;
+    auto* o = dynamic_cast<torvex::Object*>(ctx->Translator().GetRaw(L, pos));
+    return !o || o->IsDestroyed();
+}
+
+// A Lua string or a native string object.
+bool IsText(lua_State* L, int pos) {
+    const int type = lua_type(L, pos);
+    return type == LUA_TSTRING || (type == LUA_TUSERDATA && luart::ToStringValue(L, pos).has_value());
+}
+
 // ---- re-parenting and layers ----------------------------------------------------------------
 
 const std::string kSetParent = Sig("SetParent", "Transform/Component/SceneObject parent, bool keepWorld = true");
@@ -139,6 +159,106 @@ VASK_LUA_FN(SetLayer) {
 
 // ---- children -------------------------------------------------------------------------------
 
+// ---- adding and destroying children ---------------------------------------------------------
+
+const std::string kAddChild = Sig("AddChild", "SceneObject/Component/Type/string what = null, string name = null, bool init = false");
+VASK_LUA_FN(AddChild) {
+    const int n = lua_gettop(L);
+    if (n < 1) TooFew(L, kAddChild, 1);
+    SceneObject* parentObj = nullptr;
+    if (corelib::Object* o = luart::ToObject(L, 1)) {
+        if (auto* go = dynamic_cast<SceneObject*>(o)) parentObj = go;
+        else if (auto* c = dynamic_cast<Component*>(o)) parentObj = c->sceneObject();
+    }
+    if (!parentObj) BadFirst(L, kAddChild);
+    const torvex::Ref<SceneObject> parent(parentObj);
+    if (n == 1) {
+        luart::Push(L, util::TorvexExtend::AddChild(parent, "", false).Get());
+        return 1;
+    }
+    // A new empty child named by argument 2, init from argument 3.
+    auto emptyNamed = [&](const std::string& name) {
+        const bool init = n >= 3 && luart::CheckBoolean(L, 3);
+        luart::Push(L, util::TorvexExtend::AddChild(parent, name, init).Get());
+        return 1;
+    };
+    const int kind = lua_type(L, 2);
+    if (kind == LUA_TNUMBER || kind == LUA_TSTRING) return emptyNamed(luart::ToStringValue(L, 2).value_or(""));
+    if (kind != LUA_TUSERDATA) return 0;
+    // The template and type forms: name from argument 3, init from argument 4.
+    auto nameArg = [&] { return n >= 3 ? luart::CheckString(L, 3).value_or("") : std::string(); };
+    auto initArg = [&] { return n >= 4 && luart::CheckBoolean(L, 4); };
+    auto instance = [&](SceneObject* templ) {
+        const std::string name = nameArg();
+        const bool init = initArg();
+        luart::Push(L, util::TorvexExtend::AddChild(parent, torvex::Ref<SceneObject>(templ), name, init).Get());
+        return 1;
+    };
+    luart::StateContext* ctx = luart::StateContext::Of(L);
+    corelib::Object* raw = ctx ? ctx->Translator().GetRaw(L, 2) : nullptr;
+    if (auto* templ = dynamic_cast<SceneObject*>(raw)) return instance(templ);
+    if (auto* c = dynamic_cast<Component*>(raw)) return torvex::Alive(c) ? instance(c->sceneObject()) : 0;
+    if (std::optional<std::string> text = luart::ToStringValue(L, 2)) return emptyNamed(*text);
+    if (bind::IsTypeObject(L, 2)) {
+        const corelib::Type* type = bind::TypeArg(L, 2);
+        const std::string name = nameArg();
+        const bool init = initArg();
+        torvex::Ref<SceneObject> child = util::TorvexExtend::AddChild(parent, name, init);
+        if (child && type) child->AddComponent(*type);
+        luart::Push(L, child.Get());
+        return 1;
+    }
+    return 0;
+}
+
+const std::string kDesChild = Sig("DestroyChild", "params string[] paths");
+VASK_LUA_FN(DesChild) {
+    const int n = lua_gettop(L);
+    if (n < 1) TooFew(L, kDesChild, 1);
+    if (n == 1 || IsGone(L, 1)) return 0;
+    Transform* t = TransformAt(L, 1);
+    if (!t) BadFirst(L, Sig("DesChild", "params string[] paths"));
+    int count = 0;
+    for (int i = 2; i <= n; ++i) {
+        if (IsText(L, i)) {
+            Transform* child = t->Find(*luart::ToStringValue(L, i));
+            if (torvex::Alive(child)) {
+                torvex::Destroy(child->sceneObject());
+                ++count;
+            }
+        } else if (lua_type(L, i) == LUA_TUSERDATA) {
+            throw corelib::InvalidCastException();
+        }
+    }
+    if (count == 0) return 0;
+    lua_pushinteger(L, count);
+    return 1;
+}
+
+const std::string kDesAllChild = Sig("DestroyChilds", "SceneObject temp = null, string name = null");
+VASK_LUA_FN(DesAllChild) {
+    const int n = lua_gettop(L);
+    if (n < 1) TooFew(L, kDesAllChild, 1);
+    if (IsGone(L, 1)) return 0;
+    Transform* t = TransformAt(L, 1);
+    if (!t) BadFirst(L, Sig("DesAllChild", "SceneObject temp = null, string name = null"));
+    Transform* park = EngineObjectHelpers::garbageDump();
+    const std::string filter = n >= 3 ? luart::CheckString(L, 3).value_or("") : std::string();
+    int count = 0;
+    for (int i = t->childCount() - 1; i >= 0; --i) {
+        Transform* child = t->GetChild(i);
+        if (!torvex::Alive(child)) continue;
+        SceneObject* go = child->sceneObject();
+        if (!filter.empty() && go->name() != filter) continue;
+        child->SetParent(park, true);
+        torvex::Destroy(go);
+        ++count;
+    }
+    if (count == 0) return 0;
+    lua_pushinteger(L, count);
+    return 1;
+}
+
 const std::string kGetAllChild = Sig("GetAllChild", "Type type = null");
 VASK_LUA_FN(GetAllChild) {
     const int n = lua_gettop(L);
@@ -188,6 +308,20 @@ VASK_LUA_FN(Child) {
     return 1;
 }
 
+// A child's first component of `type` (nil for no child, no type or none on it).
+int ChildComponent(lua_State* L, const char* name, const corelib::Type* type) {
+    const std::string sig = Sig(name, "string/int path");
+    if (lua_gettop(L) < 2) TooFew(L, sig, 2);
+    Transform* t = TransformAt(L, 1);
+    if (!t) BadFirst(L, sig);
+    if (!IsPathOrIndex(L, 2) && !lua_isnil(L, 2)) luart::RaiseMessage(L, sig + " the second param must be string or int");
+    Transform* child = lua_isnil(L, 2) ? nullptr : ChildAt(L, *t, 2);
+    luart::Push(L, child && type ? child->sceneObject()->GetComponent(*type).Get() : nullptr);
+    return 1;
+}
+VASK_LUA_FN(ChildWidget) { return ChildComponent(L, "GetChildWidget", &torvex::Graphic::StaticType()); }
+VASK_LUA_FN(ChildBtn) { return ChildComponent(L, "GetChildBtn", LuaCmpExtend::LuaButtonType()); }
+
 const std::string kChildActSelf = Sig("ChildActSelf", "string/int path");
 VASK_LUA_FN(ChildIsActSelf) {
     Transform& t = TransformArg(L, kChildActSelf, 2);
@@ -221,6 +355,47 @@ VASK_LUA_FN(ActAllChild) {
     for (Transform* child : children)
         if (child) child->sceneObject()->SetActive(active);
     return 0;
+}
+
+// ---- the screen and the pointer in local space ----------------------------------------------
+
+// The camera of GetScreen and GetMousePos: the main camera for the object alone, else argument
+// 2 when its class is exactly the camera class; nullptr for none.
+Camera* CameraArg(lua_State* L) {
+    if (lua_gettop(L) < 2) return Camera::main();
+    Camera* cam = luart::CheckObject<Camera>(L, 2);
+    return cam && cam->GetType() == &Camera::StaticType() ? cam : nullptr;
+}
+
+// A screen point at the object's depth from the camera, in the object's local space.
+Vec3 ScreenToLocal(const Transform& t, const Camera& cam, float x, float y) {
+    const float d = t.position().z - cam.transform()->position().z;
+    return t.worldToLocalMatrix().MultiplyPoint3x4(cam.ScreenToWorldPoint(Vec3{x, y, d}));
+}
+
+const std::string kGetScreen = Sig("GetScreenArea", "Camera camera = null");
+VASK_LUA_FN(GetScreen) {
+    Transform& t = TransformArg(L, kGetScreen, 1);
+    const Camera* cam = CameraArg(L);
+    const auto w = static_cast<float>(torvex::Screen::width());
+    const auto h = static_cast<float>(torvex::Screen::height());
+    if (torvex::Alive(cam)) {
+        luart::Push(L, ScreenToLocal(t, *cam, 0.0f, 0.0f));
+        luart::Push(L, ScreenToLocal(t, *cam, w, h));
+    } else {
+        luart::Push(L, Vec3{0.0f, 0.0f, 0.0f});
+        luart::Push(L, Vec3{w, h, 0.0f});
+    }
+    return 2;
+}
+
+const std::string kGetMousePos = Sig("get_mousePos", "Camera camera = null");
+VASK_LUA_FN(GetMousePos) {
+    Transform& t = TransformArg(L, kGetMousePos, 1);
+    const Camera* cam = CameraArg(L);
+    const Vec3 mouse = torvex::Input::mousePosition();
+    luart::Push(L, torvex::Alive(cam) ? ScreenToLocal(t, *cam, mouse.x, mouse.y) : mouse);
+    return 1;
 }
 
 // ---- local transform values -----------------------------------------------------------------
@@ -289,11 +464,19 @@ void LuaCmpExtend::RegisterHierarchy(luart::LuaState& state) {
     luart::ClassBinder<"LuaCmpExtend", void>(state)
         .Raw("SetParent", &SetParent)
         .Raw("SetLayer", &SetLayer)
+        .Raw("AddChild", &AddChild)
+        .Raw("DesChild", &DesChild)
+        .Raw("DesAllChild", &DesAllChild)
         .Raw("GetAllChild", &GetAllChild)
         .Raw("Child", &Child)
+        .Raw("ChildWidget", &ChildWidget)
+        .Raw("ChildBtn", &ChildBtn)
         .Raw("ActChild", &ActChild)
         .Raw("ActAllChild", &ActAllChild)
         .Raw("ChildIsActSelf", &ChildIsActSelf)
+        .Raw("GetScreen", &GetScreen)
+        .Raw("GetMousePos", &GetMousePos)
+        .RawVar("mousePos", &GetMousePos, nullptr)
         .RawVar("tparent", &GetTParent, &SetParent)
         .RawVar("localPosition", &luart::Protect<&VecGet<&Transform::localPosition, kLocalPosition>>,
                 &luart::Protect<&VecSet<&Transform::SetLocalPosition, kLocalPosition>>)

@@ -16,10 +16,32 @@ function Screen:Start()
         TLog(string.format("demo: screen finds %s on the canvas, %s first among its children, %d images",
             tostring(canvas:GetCmp("Canvas")), canvas:GetCmpInChilds("Torvex.Image").name, #images))
     end
+    self:FillPanel()
     local started = Time.time
     self.cmp:Invoke(function(word)
         TLog(string.format("demo: screen Invoke says %s after %.1f s", word, Time.time - started))
     end, 0.5, "later")
+end
+
+-- A panel of five items made from a template and placed in a row, then removed again.
+function Screen:FillPanel()
+    local panel = self.cmp:AddChild("Panel")
+    local template = SceneObject.New("PanelItem")
+    for i = 0, 4 do
+        local item = panel:AddChild(template, "Item" .. i, true)
+        item.localX = i * 60
+        item.localY = i % 2 == 1 and -20 or 0
+    end
+    template:Destruct()
+    local last = panel:Child("Item4")
+    TLog(string.format("demo: panel holds %d items, the last at %g, %g", panel.transform.childCount, last.localX, last.localY))
+    TLog(string.format("demo: panel removed %d items, %d children right after",
+        panel:DesAllChild(), panel.transform.childCount))
+    coroutine.start(function()
+        coroutine.step()
+        TLog(string.format("demo: panel one frame later: %d children, the first item gone: %s",
+            panel.transform.childCount, tostring(SceneObject.Find("Item0") == nil)))
+    end)
 end
 
 return Screen
