@@ -123,7 +123,8 @@ VASK_LUA_FN(SetParent) {
 
 // tparent: the parent transform, nil at the root.
 VASK_LUA_FN(GetTParent) {
-    Transform& t = TransformArg(L, Sig("GetParentCmp", "string/Type type = null"), 1);
+    static const std::string sig = Sig("GetParentCmp", "string/Type type = null");
+    Transform& t = TransformArg(L, sig, 1);
     Transform* parent = t.parent();
     PushTransform(L, parent && !parent->IsDestroyed() ? parent : nullptr);
     return 1;
@@ -291,7 +292,8 @@ VASK_LUA_FN(Child) {
     const int n = lua_gettop(L);
     if (n < 2) TooFew(L, kChild, 2);
     Transform* t = TransformAt(L, 1);
-    if (!t) BadFirst(L, Sig("Child", "string/int path, string/Type type = null"));
+    static const std::string first = Sig("Child", "string/int path, string/Type type = null");
+    if (!t) BadFirst(L, first);
     if (!IsPathOrIndex(L, 2) && !lua_isnil(L, 2)) luart::RaiseMessage(L, kChild + " the second param must be string or int");
     Transform* child = lua_isnil(L, 2) ? nullptr : ChildAt(L, *t, 2);
     if (n >= 3 && child && !lua_isnil(L, 3)) {
@@ -309,8 +311,7 @@ VASK_LUA_FN(Child) {
 }
 
 // A child's first component of `type` (nil for no child, no type or none on it).
-int ChildComponent(lua_State* L, const char* name, const corelib::Type* type) {
-    const std::string sig = Sig(name, "string/int path");
+int ChildComponent(lua_State* L, const std::string& sig, const corelib::Type* type) {
     if (lua_gettop(L) < 2) TooFew(L, sig, 2);
     Transform* t = TransformAt(L, 1);
     if (!t) BadFirst(L, sig);
@@ -319,8 +320,10 @@ int ChildComponent(lua_State* L, const char* name, const corelib::Type* type) {
     luart::Push(L, child && type ? child->sceneObject()->GetComponent(*type).Get() : nullptr);
     return 1;
 }
-VASK_LUA_FN(ChildWidget) { return ChildComponent(L, "GetChildWidget", &torvex::Graphic::StaticType()); }
-VASK_LUA_FN(ChildBtn) { return ChildComponent(L, "GetChildBtn", LuaCmpExtend::LuaButtonType()); }
+const std::string kChildWidget = Sig("GetChildWidget", "string/int path");
+const std::string kChildBtn = Sig("GetChildBtn", "string/int path");
+VASK_LUA_FN(ChildWidget) { return ChildComponent(L, kChildWidget, &torvex::Graphic::StaticType()); }
+VASK_LUA_FN(ChildBtn) { return ChildComponent(L, kChildBtn, LuaCmpExtend::LuaButtonType()); }
 
 const std::string kChildActSelf = Sig("ChildActSelf", "string/int path");
 VASK_LUA_FN(ChildIsActSelf) {
@@ -402,13 +405,14 @@ VASK_LUA_FN(GetMousePos) {
 
 template <auto Get, const char* Name>
 int VecGet(lua_State* L) {
-    Transform& t = TransformArg(L, Sig((std::string("get_") + Name).c_str(), ""), 1);
+    static const std::string sig = Sig((std::string("get_") + Name).c_str(), "");
+    Transform& t = TransformArg(L, sig, 1);
     luart::Push(L, (t.*Get)());
     return 1;
 }
 template <auto Set, const char* Name>
 int VecSet(lua_State* L) {
-    const std::string sig = Sig((std::string("set_") + Name).c_str(), "Vector3 value");
+    static const std::string sig = Sig((std::string("set_") + Name).c_str(), "Vector3 value");
     Transform& t = TransformArg(L, sig, 2);
     (t.*Set)(CheckVec3(L, 2));
     return 0;
@@ -416,14 +420,16 @@ int VecSet(lua_State* L) {
 
 template <int Axis>
 int AxisGet(lua_State* L) {
-    Transform& t = TransformArg(L, Sig("get_localPositionSpecify", ""), 1);
+    static const std::string sig = Sig("get_localPositionSpecify", "");
+    Transform& t = TransformArg(L, sig, 1);
     const Vec3 p = t.localPosition();
     lua_pushnumber(L, Axis == 0 ? p.x : Axis == 1 ? p.y : p.z);
     return 1;
 }
 template <int Axis>
 int AxisSet(lua_State* L) {
-    Transform& t = TransformArg(L, Sig("set_localPositionSpecify", "float value"), 2);
+    static const std::string sig = Sig("set_localPositionSpecify", "float value");
+    Transform& t = TransformArg(L, sig, 2);
     Vec3 p = t.localPosition();
     (Axis == 0 ? p.x : Axis == 1 ? p.y : p.z) = luart::CheckFloat(L, 2);
     t.SetLocalPosition(p);
