@@ -35,7 +35,7 @@ void TimerUtility::BaseTimer::Start() {
     _StartCoroutine(Run());
 }
 
-torvex::Routine TimerUtility::BaseTimer::Run() { return Steps(shared_from_this()); }
+torvex::Routine TimerUtility::BaseTimer::Run() { return Steps(std::static_pointer_cast<BaseTimer>(shared_from_this())); }
 
 torvex::Routine TimerUtility::BaseTimer::Steps(std::shared_ptr<BaseTimer> self) {
     BaseTimer& t = *self;

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/corelib/Object.h"
 #include "platform/engine/Event.h"
 #include "platform/engine/Routine.h"
 #include "platform/engine/ScriptComponent.h"
@@ -24,9 +25,8 @@ public:
 
     // An abstract timer. A looping timer with a Duration of 0 or less expires at most once per
     // frame.
-    class BaseTimer : public std::enable_shared_from_this<BaseTimer> {
+    class BaseTimer : public corelib::Object {
     public:
-        virtual ~BaseTimer() = default;
         float Duration = 0.0f;
         bool Looping = false;
         bool IsRun = false;

@@ -1,9 +1,9 @@
 #include "ui_input/UiInputLua.h"
 
-#include "platform/engine/Log.h"
 #include "platform/lua/Binder.h"
 #include "platform/lua/LuaFunction.h"
 #include "ui_input/EaseFunctions.h"
+#include "ui_input/LuaHandlers.h"
 #include "ui_input/Motion.h"
 #include "ui_input/PopItemTip.h"
 
@@ -15,18 +15,9 @@ using torvex::Ref;
 using torvex::SceneObject;
 using torvex::Vec3;
 
-// A Lua handler of a spring: called protected with the component; a failure is logged and the
-// spring goes on.
+// A Lua handler of a spring, called with the component.
 SpringValue::Handler SpringHandler(std::shared_ptr<luart::LuaFunction> fn, const char* which) {
-    if (!fn) return nullptr;
-    return [fn = std::move(fn), which](SpringValue& s) {
-        if (!fn->IsAlive()) return;
-        try {
-            fn->Invoke(&s);
-        } catch (const std::exception& e) {
-            torvex::Log::Error(std::string("SpringValue ") + which + " failed: " + e.what(), &s);
-        }
-    };
+    return LuaHandler<SpringValue&>(std::move(fn), std::string("SpringValue ") + which);
 }
 
 SpringValue* SpringBegin(SceneObject* go, float from, float to, float strength,
@@ -104,6 +95,8 @@ void BindUiInput(luart::LuaState& state) {
         .Field<"fadeTime", &PopItemTip::fadeTime>()
         .ReadOnly<"cacheTranform", &PopItemTip::cacheTranform>()
         .End();
+
+    BindTimers(state);
     state.EndModule();
 }
 

@@ -8,5 +8,7 @@ class LuaState;
 namespace vask {
 
 void BindUiInput(luart::LuaState& state);
+// "TimerTask" (TimersLua.cpp).
+void BindTimers(luart::LuaState& state);
 
 }  // namespace vask

@@ -5,12 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "lua_host/LuaBindCustom.h"
+#include "lua_host/LuaBindHooks.h"
+#include "lua_host/LuaBinders.h"
+#include "lua_host/LuaHostLibrary.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/RectTransform.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/lua/LuaState.h"
+#include "support/LuaTestSupport.h"
 #include "support/SteppedPlayer.h"
 #include "ui_input/PressEffect.h"
 #include "ui_input/Timers.h"
+#include "ui_input/UiInputLibrary.h"
 
 namespace vask {
 namespace {
@@ -111,6 +119,172 @@ TEST_F(TimerTest, TheHostSurvivesSceneLoadsAndIsMadeAgainAfterItsDestruction) {
     t->Start();
     Frames(3);
     EXPECT_EQ(trace_.back(), "2:finish");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// TimerTask from Lua: a script records "<frame>:<event>" into the global `trace`.
+class TimerLuaTest : public TimerTest {
+protected:
+    void SetUp() override {
+        Reset();
+        LuaHostLibrary::Register();
+        UiInputLibrary::Register();
+        lua_ = std::make_unique<luart::LuaState>();
+        LuaBinders::RunAll(*lua_);
+        lua_->Start();
+        logSub_ = torvex::EngineLog::threadedMessage().Subscribe(
+            [this](const torvex::LogEntry& e) { log_.push_back(e.message); });
+        Run(R"(
+            frame = 0
+            trace = {}
+            function note(what) return function(...)
+                local parts = {frame .. ":" .. what}
+                for _, v in ipairs({...}) do parts[#parts + 1] = string.format("%.2f", v) end
+                trace[#trace + 1] = table.concat(parts, " ")
+            end end
+            function hook(t)
+                t.OnStart = t.OnStart + note("start")
+                t.OnRun = t.OnRun + note("run")
+                t.OnExpiry = t.OnExpiry + note("expiry")
+                t.OnFinish = t.OnFinish + note("finish")
+            end
+        )");
+    }
+    void TearDown() override {
+        torvex::EngineLog::threadedMessage().Unsubscribe(logSub_);
+        lua_.reset();
+        Reset();
+    }
+    static void Reset() {
+        LuaBindCustom::Reset();
+        LuaBinders::Reset();
+        LuaBindHooks::Reset();
+    }
+    void Run(const char* chunk) { lua_->DoString(chunk, "timers"); }
+    void LuaFrames(int n) {
+        for (int i = 0; i < n; ++i) {
+            ++frame_;
+            lua_pushinteger(lua_->L(), frame_);
+            lua_setglobal(lua_->L(), "frame");
+            sp_.Frame(0.25f);
+        }
+    }
+    void LuaFramesWithoutLua(int n) {
+        for (int i = 0; i < n; ++i) sp_.Frame(0.25f);
+    }
+    Trace LuaTrace() {
+        Run("joined = table.concat(trace, '|')");
+        Trace out;
+        std::string all = testsupport::GlobalString(lua_->L(), "joined");
+        for (size_t at = 0; !all.empty();) {
+            const size_t bar = all.find('|', at);
+            out.push_back(all.substr(at, bar - at));
+            if (bar == std::string::npos) break;
+            at = bar + 1;
+        }
+        return out;
+    }
+
+    std::unique_ptr<luart::LuaState> lua_;
+    uint64_t logSub_ = 0;
+    std::vector<std::string> log_;
+};
+
+TEST_F(TimerLuaTest, EventsReachLuaFrameByFrameAndAreDroppedAtTheFinish) {
+    Run(R"(
+        t = TimerTask.New()
+        t.Duration = 0.5
+        hook(t)
+        t:Start()
+        running = tostring(t.IsRun)
+    )");
+    EXPECT_EQ(testsupport::GlobalString(lua_->L(), "running"), "true");
+    LuaFrames(4);
+    const Trace first{"0:start", "1:run 0.25 0.25", "2:run 0.25 0.50", "2:expiry", "3:finish"};
+    EXPECT_EQ(LuaTrace(), first);
+    Run("t:Start()");
+    LuaFrames(4);
+    EXPECT_EQ(LuaTrace(), first) << "the finish dropped the Lua handlers";
+}
+
+TEST_F(TimerLuaTest, ALoopStoppedFromItsHandlerAndAHandlerTakenAway) {
+    Run(R"(
+        t = TimerTask.New()
+        t.Duration = 0.5
+        t.Looping = true
+        run = note("run")
+        t.OnRun = t.OnRun + run
+        t.OnRun = t.OnRun + run
+        local expiries = 0
+        t.OnExpiry = t.OnExpiry + function()
+            expiries = expiries + 1
+            note("expiry")()
+            if expiries == 2 then t:Stop() end
+        end
+        t.OnFinish = t.OnFinish + note("finish")
+        t:Start()
+    )");
+    LuaFrames(2);
+    Run("t.OnRun = t.OnRun - run");
+    LuaFrames(4);
+    EXPECT_EQ(LuaTrace(), (Trace{"1:run 0.25 0.25", "2:run 0.25 0.50", "2:expiry", "4:expiry", "5:finish"}))
+        << "added twice, called once; taken away after frame 2";
+}
+
+TEST_F(TimerLuaTest, AFailingHandlerIsLoggedAndTheTimerGoesOn) {
+    Run(R"(
+        t = TimerTask.New()
+        t.Duration = 0.5
+        hook(t)
+        t.OnRun = t.OnRun + function() error("no luck") end
+        t:Start()
+    )");
+    LuaFrames(4);
+    EXPECT_EQ(LuaTrace(), (Trace{"0:start", "1:run 0.25 0.25", "2:run 0.25 0.50", "2:expiry", "3:finish"}));
+    int failures = 0;
+    for (const std::string& m : log_)
+        if (m.find("TimerTask.OnRun failed: ") == 0 && m.find("no luck") != std::string::npos) ++failures;
+    EXPECT_EQ(failures, 2);
+}
+
+TEST_F(TimerLuaTest, MisuseRaisesLuaErrors) {
+    Run("t = TimerTask.New()");
+    struct Case {
+        const char* chunk;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"t.OnRun = print", "the event 'TimerTask.OnRun' takes only ev + fn or ev - fn"},
+        {"t.OnRun = t.OnStart + print", "the event 'TimerTask.OnRun' takes only ev + fn or ev - fn"},
+        {"t.OnFinish = nil", "the event 'TimerTask.OnFinish' takes only ev + fn or ev - fn"},
+        {"t.Duration = 'long'", "bad argument"},
+        {"t.Looping = 1", "bad argument"},
+        {"TimerTask.Start(nil)", "attempt to index Start on a nil value"},
+        {"TimerTask.Stop(SceneObject.New('x'))", "bad argument #1 to 'Stop'"},
+        {"t:Start(1)", "no overload for method takes"},
+    };
+    for (const Case& c : cases) {
+        const std::string err = testsupport::LuaErrorOf([&] { Run(c.chunk); });
+        EXPECT_NE(err.find(c.error), std::string::npos) << c.chunk << " gave: " << err;
+    }
+    Run("running = tostring(t.IsRun)");
+    EXPECT_EQ(testsupport::GlobalString(lua_->L(), "running"), "false") << "nothing started";
+}
+
+TEST_F(TimerLuaTest, ATimerOutlivingItsStateSkipsItsHandlers) {
+    Run(R"(
+        t = TimerTask.New()
+        t.Duration = 0.25
+        t.Looping = true
+        hook(t)
+        t:Start()
+    )");
+    LuaFrames(2);
+    lua_.reset();
+    log_.clear();
+    LuaFramesWithoutLua(4);
+    EXPECT_TRUE(log_.empty()) << log_.front();
 }
 
 // ---------------------------------------------------------------------------------------------
