@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <functional>
+#include <cstring>
+#include <new>
 
 #include "platform/corelib/Exceptions.h"
 #include "platform/corelib/Parse.h"
@@ -12,9 +13,74 @@
 
 namespace vask::json {
 
-namespace {
+// Blocks that only grow, freed together. A request above a quarter of a block gets a block of its
+// own, so a large string or slot array wastes no block.
+class JsonArena : public std::enable_shared_from_this<JsonArena> {
+public:
+    void* Take(std::size_t size, std::size_t align) {
+        std::size_t at = (used_ + align - 1) & ~(align - 1);
+        if (at + size > size_) {
+            if (size > kMaxBlock / 4) return Dedicated(size);
+            blockSize_ = std::max(std::min(blockSize_ * 2, kMaxBlock), size);
+            blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(blockSize_));
+            block_ = blocks_.back().get();
+            size_ = blockSize_;
+            at = 0;
+        }
+        used_ = at + size;
+        return block_ + at;
+    }
 
-const std::optional<std::string> kNoText;
+    // A copy of `text` (not terminated); its length must fit the 32-bit lengths of the tree.
+    const char* Copy(std::string_view text) {
+        if (text.size() > UINT32_MAX) throw corelib::ArgumentOutOfRangeException("json table: a text over 4 GiB");
+        if (text.empty()) return nullptr;
+        auto* p = static_cast<char*>(Take(text.size(), 1));
+        std::memcpy(p, text.data(), text.size());
+        return p;
+    }
+
+private:
+    void* Dedicated(std::size_t size) {
+        blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+        return blocks_.back().get();
+    }
+
+    // Blocks stay small enough to come from the heap rather than fresh mappings.
+    static constexpr std::size_t kMaxBlock = 64 * 1024;
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::byte* block_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t used_ = 0;
+    std::size_t blockSize_ = 128;  // a small table takes little; a parse soon reaches full blocks
+};
+
+void* detail::ArenaTake(JsonArena& arena, std::size_t size, std::size_t align) { return arena.Take(size, align); }
+
+// The member names a parse copied last: records of one shape share their names' copies.
+class JsonTable::NameCache {
+public:
+    const char* Get(JsonArena& arena, std::string_view name, int32_t hash) {
+        Seen& seen = seen_[static_cast<uint32_t>(hash) % kSize];
+        if (seen.text && seen.hash == hash && seen.length == name.size() &&
+            std::memcmp(seen.text, name.data(), name.size()) == 0)
+            return seen.text;
+        const char* copy = arena.Copy(name);
+        if (copy) seen = {copy, static_cast<uint32_t>(name.size()), hash};
+        return copy;
+    }
+
+private:
+    struct Seen {
+        const char* text = nullptr;
+        uint32_t length = 0;
+        int32_t hash = 0;
+    };
+    static constexpr uint32_t kSize = 64;
+    Seen seen_[kSize];
+};
+
+namespace {
 
 // FNV-1a over the bytes.
 int32_t NameHash(std::string_view name) {
@@ -29,14 +95,22 @@ void AppendQuoted(std::string& sb, std::string_view text) {
     sb.push_back('"');
 }
 
+uint32_t Length32(std::size_t n) {
+    if (n > UINT32_MAX) throw corelib::ArgumentOutOfRangeException("json table: a text over 4 GiB");
+    return static_cast<uint32_t>(n);
+}
+
+// A handle that does not own its node: the table's arena does.
+JsonNodePtr Unowned(JsonNode* node) { return JsonNodePtr(JsonNodePtr(), node); }
+
 }  // namespace
 
 // --- JsonNode ----------------------------------------------------------------------------
 
-const std::optional<std::string>& JsonNode::value() const { return kNoText; }
+std::optional<std::string_view> JsonNode::value() const { return std::nullopt; }
 
 int32_t JsonNode::intValue() const {
-    const auto& v = value();
+    const auto v = value();
     if (!v || v->empty()) return 0;
     int32_t result = 0;
     return corelib::TryParseInt32(*v, result) ? result : 0;
@@ -45,7 +119,7 @@ int32_t JsonNode::intValue() const {
 JsonNodePtr JsonNode::operator[](int32_t) const { return nullptr; }
 
 void JsonNode::ToJson(std::string& sb) const {
-    if (const auto& v = value()) sb += *v;
+    if (const auto v = value()) sb += *v;
 }
 
 std::string JsonNode::ToJson() const {
@@ -56,32 +130,71 @@ std::string JsonNode::ToJson() const {
 }
 
 std::optional<std::string> JsonNode::ToText(const JsonNode* node) {
-    return node ? node->value() : std::nullopt;
+    if (!node) return std::nullopt;
+    const auto v = node->value();
+    return v ? std::optional<std::string>(std::in_place, *v) : std::nullopt;
 }
 
 int32_t JsonNode::ToInt(const JsonNode* node) { return node ? node->intValue() : 0; }
 
+// --- JsonTable::Value --------------------------------------------------------------------
+
+JsonTable::Value::Value(bool isStr, std::optional<std::string> val) : mIsStr(isStr), mHas(val.has_value()) {
+    if (!val || val->empty()) return;
+    mLength = Length32(val->size());
+    auto* text = new char[val->size()];
+    std::memcpy(text, val->data(), val->size());
+    mText = text;
+    mOwnsText = true;
+}
+
+JsonTable::Value::Value(InArena, bool isStr, bool has, std::string_view text, JsonArena& arena)
+    : mText(arena.Copy(text)), mLength(static_cast<uint32_t>(text.size())), mIsStr(isStr), mHas(has) {}
+
+JsonTable::Value::~Value() {
+    if (mOwnsText) delete[] mText;
+}
+
+std::optional<std::string_view> JsonTable::Value::value() const {
+    if (!mHas) return std::nullopt;
+    return std::string_view(mText, mLength);
+}
+
 void JsonTable::Value::ToJson(std::string& sb) const {
-    if (!mVal) return;
+    if (!mHas) return;
+    const std::string_view text(mText, mLength);
     if (mIsStr) {
-        AppendQuoted(sb, *mVal);
+        AppendQuoted(sb, text);
     } else {
-        sb += *mVal;
+        sb += text;
     }
 }
 
 // --- JsonTable: construction and destruction -----------------------------------------------
 
-JsonTable::JsonTable(int32_t arrSize, int32_t tbSize) {
+JsonTable::JsonTable()
+    : mOwnArena(std::make_shared<JsonArena>()),
+      mArena(mOwnArena.get()),
+      mArray(detail::ArenaAllocator<JsonNodePtr>(mArena)),
+      mTable(detail::ArenaAllocator<Node>(mArena)) {}
+
+JsonTable::JsonTable(InArena, JsonArena* arena)
+    : mArena(arena),
+      mArray(detail::ArenaAllocator<JsonNodePtr>(mArena)),
+      mTable(detail::ArenaAllocator<Node>(mArena)) {}
+
+JsonTable::JsonTable(int32_t arrSize, int32_t tbSize) : JsonTable() {
     if (arrSize > 0) mArray.reserve(static_cast<size_t>(arrSize));
     if (tbSize > 0) ResizeTable(util::HashHelpers::GetPrime(tbSize));
 }
 
-JsonTable::JsonTable(std::string_view json) { Parse(json); }
+JsonTable::JsonTable(std::string_view json) : JsonTable() { Parse(json); }
 
 JsonTable::~JsonTable() {
-    // Shallow trees are released by plain recursion. Below a fixed depth the rest goes
-    // through a work list, so deep nesting cannot exhaust the stack.
+    // Tables of the own arena hold nothing and are never destroyed one by one. Tables held by
+    // count (made apart and added) are released by plain recursion while the nesting is shallow;
+    // below a fixed depth the rest goes through a work list, so deep nesting cannot exhaust the
+    // stack.
     thread_local int depth = 0;
     constexpr int kRecursionLimit = 128;
     if (depth < kRecursionLimit) {
@@ -106,11 +219,26 @@ JsonTable::~JsonTable() {
     }
 }
 
+JsonNodePtr JsonTable::Share(const JsonNodePtr& node) const {
+    if (!node || node.use_count() != 0) return node;
+    return JsonNodePtr(mArena->shared_from_this(), node.get());
+}
+
+JsonNodePtr JsonTable::NewValue(bool isStr, bool has, std::string_view text) {
+    void* at = mArena->Take(sizeof(Value), alignof(Value));
+    return Unowned(new (at) Value(Value::InArena{}, isStr, has, text, *mArena));
+}
+
+JsonTable* JsonTable::NewTable() {
+    void* at = mArena->Take(sizeof(JsonTable), alignof(JsonTable));
+    return new (at) JsonTable(InArena{}, mArena);
+}
+
 // --- Array part ----------------------------------------------------------------------------
 
 JsonNodePtr JsonTable::operator[](int32_t index) const {
     if (index < 0 || index >= ArrayCount()) return nullptr;
-    return mArray[static_cast<size_t>(index)];
+    return Share(mArray[static_cast<size_t>(index)]);
 }
 
 void JsonTable::Add(JsonNodePtr val) {
@@ -122,7 +250,11 @@ void JsonTable::Add(JsonNodePtr val) {
 void JsonTable::Add(const corelib::Value& val) {
     if (val.IsNone()) return;
     const std::string* s = val.StringPtr();
-    Add(std::make_shared<Value>(false, s ? *s : val.ToStringValue()));
+    if (s) {
+        Add(NewValue(false, true, *s));
+    } else {
+        Add(NewValue(false, true, val.ToStringValue()));
+    }
 }
 
 void JsonTable::ResizeArray(int32_t min) {
@@ -145,27 +277,30 @@ int32_t JsonTable::FindSlot(std::string_view name, int32_t hash) const {
     const size_t b = static_cast<size_t>(hash) % mTable.size();
     for (int32_t i = mTable[b].head - 1; i >= 0; i = mTable[static_cast<size_t>(i)].next) {
         const Node& n = mTable[static_cast<size_t>(i)];
-        if (n.hash == hash && n.name == name) return i;
+        if (n.hash == hash && n.Name() == name) return i;
     }
     return -1;
 }
 
 JsonNodePtr JsonTable::FindValue(std::string_view name) const {
     const int32_t slot = FindSlot(name, NameHash(name));
-    return slot < 0 ? nullptr : mTable[static_cast<size_t>(slot)].value;
+    return slot < 0 ? nullptr : Share(mTable[static_cast<size_t>(slot)].value);
 }
 
-std::optional<std::string> JsonTable::GetString(std::string_view name) const {
-    const auto node = FindValue(name);
-    return node ? node->value() : std::nullopt;
+const JsonNode* JsonTable::FindNode(std::string_view name) const {
+    const int32_t slot = FindSlot(name, NameHash(name));
+    return slot < 0 ? nullptr : mTable[static_cast<size_t>(slot)].value.get();
 }
 
-int32_t JsonTable::GetInt(std::string_view name) const {
-    const auto node = FindValue(name);
-    return node ? node->intValue() : 0;
-}
+std::optional<std::string> JsonTable::GetString(std::string_view name) const { return ToText(FindNode(name)); }
+
+int32_t JsonTable::GetInt(std::string_view name) const { return ToInt(FindNode(name)); }
 
 void JsonTable::Insert(std::string_view name, JsonNodePtr value, bool add) {
+    Insert(name, std::move(value), add, nullptr);
+}
+
+void JsonTable::Insert(std::string_view name, JsonNodePtr value, bool add, NameCache* names) {
     if (mTable.empty()) ResizeTable(util::HashHelpers::GetMinPrime());
     const int32_t hash = NameHash(name);
     const int32_t found = FindSlot(name, hash);
@@ -184,7 +319,8 @@ void JsonTable::Insert(std::string_view name, JsonNodePtr value, bool add) {
     Node& n = mTable[static_cast<size_t>(slot)];
     n.hash = hash;
     n.next = mTable[b].head - 1;
-    n.name.assign(name);
+    n.name = names ? names->Get(*mArena, name, hash) : mArena->Copy(name);
+    n.nameLength = static_cast<uint32_t>(name.size());
     n.value = std::move(value);
     mTable[b].head = slot + 1;
     ++mTbCount;
@@ -227,7 +363,7 @@ void JsonTable::ToJson(std::string& sb) const {
         } else if (f.next < arr + static_cast<size_t>(t.mLastIdx)) {
             const Node& e = t.mTable[f.next - arr];
             sb.push_back(',');
-            AppendQuoted(sb, e.name);
+            AppendQuoted(sb, e.Name());
             sb.push_back(':');
             node = e.value.get();
             if (!node) throw corelib::NullReferenceException();
@@ -251,75 +387,45 @@ void JsonTable::ToJson(std::string& sb) const {
 
 // --- Parsing -------------------------------------------------------------------------------
 
-namespace {
-
-// The nodes a parse makes come from one arena: blocks that only grow, freed with the last node
-// that holds them. Nodes still count their handles as ever; only their memory is pooled, so a
-// parse does not pay one heap allocation per scalar and its tree sits close together.
-class NodeArena {
-public:
-    void* Take(std::size_t size, std::size_t align) {
-        std::size_t at = (used_ + align - 1) & ~(align - 1);
-        if (blocks_.empty() || at + size > blockSize_) {
-            // Blocks stay small enough to come from the heap rather than fresh mappings.
-            blockSize_ = std::max(std::min<std::size_t>(blockSize_ * 2, kMaxBlock), size + align);
-            blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(blockSize_));
-            at = 0;
-        }
-        used_ = at + size;
-        return blocks_.back().get() + at;
-    }
-
-private:
-    std::vector<std::unique_ptr<std::byte[]>> blocks_;
-    static constexpr std::size_t kMaxBlock = 64 * 1024;
-    std::size_t blockSize_ = 4 * 1024;
-    std::size_t used_ = 0;
-};
-
-template <class T>
-struct ArenaAllocator {
-    using value_type = T;
-    std::shared_ptr<NodeArena> arena;
-
-    explicit ArenaAllocator(std::shared_ptr<NodeArena> a) : arena(std::move(a)) {}
-    template <class U>
-    ArenaAllocator(const ArenaAllocator<U>& o) : arena(o.arena) {}
-    T* allocate(std::size_t n) { return static_cast<T*>(arena->Take(n * sizeof(T), alignof(T))); }
-    void deallocate(T*, std::size_t) noexcept {}
-    template <class U>
-    bool operator==(const ArenaAllocator<U>& o) const noexcept { return arena == o.arena; }
-};
-
-}  // namespace
-
 void JsonTable::Parse(std::string_view json) {
     if (json.empty()) return;
     JsonTable* open = nullptr;
     std::vector<JsonTable*> stack;
-    std::optional<std::string> name;
-    std::optional<std::string> quoted;
+    // The member name and the quoted text read last: views of the input, or of `nameText` /
+    // `quotedText` where escapes were decoded.
+    // (Plain views and flags rather than optionals keep the copies cheap.)
+    std::string_view name;
+    std::string_view quoted;
+    bool hasName = false;
+    bool hasQuoted = false;
+    std::string nameText;
+    std::string quotedText;
+    bool quotedDecoded = false;
     size_t tokenStart = 0;
     char quote = 0;
     bool escape = false;
     bool sawBackslash = false;
     bool expectValue = true;
-    const ArenaAllocator<JsonNode> alloc(std::make_shared<NodeArena>());
+    NameCache names;
 
     auto emit = [&](size_t end) {
-        JsonNodePtr v;
-        if (quoted) {
-            v = std::allocate_shared<Value>(alloc, true, std::move(*quoted));
+        std::string_view text;
+        bool isStr = false;
+        bool has = true;
+        if (hasQuoted) {
+            text = quoted;
+            isStr = true;
         } else if (end > tokenStart) {
-            v = std::allocate_shared<Value>(alloc, false, std::string(corelib::TrimView(json.substr(tokenStart, end - tokenStart))));
-        } else if (name) {
-            v = std::allocate_shared<Value>(alloc, false, std::nullopt);
+            text = corelib::TrimView(json.substr(tokenStart, end - tokenStart));
+        } else if (hasName) {
+            has = false;
         } else {
             return;
         }
         if (!open) throw corelib::InvalidOperationException("json table: a value outside any table");
-        if (name) {
-            open->Insert(*name, std::move(v), false);
+        JsonNodePtr v = NewValue(isStr, has, text);
+        if (hasName) {
+            open->Insert(name, std::move(v), false, &names);
         } else {
             open->Add(std::move(v));
         }
@@ -342,7 +448,14 @@ void JsonTable::Parse(std::string_view json) {
                 sawBackslash = true;
             } else if (c == quote) {
                 const std::string_view text = json.substr(tokenStart, i - tokenStart);
-                quoted = sawBackslash ? util::StringUtil::Unescape(text) : std::string(text);
+                quotedDecoded = sawBackslash;
+                if (sawBackslash) {
+                    quotedText = util::StringUtil::Unescape(text);
+                    quoted = quotedText;
+                } else {
+                    quoted = text;
+                }
+                hasQuoted = true;
                 quote = 0;
                 tokenStart = i + 1;
             }
@@ -360,19 +473,27 @@ void JsonTable::Parse(std::string_view json) {
                     if (!open) open = this;
                     emit(i);
                 }
-                name.reset();
-                quoted.reset();
+                hasName = false;
+                hasQuoted = false;
                 expectValue = true;
                 tokenStart = i + 1;
                 break;
             case ':':
-                if (expectValue && !name) {
-                    if (quoted) {
-                        name = std::move(quoted);
+                if (expectValue && !hasName) {
+                    if (hasQuoted) {
+                        if (quotedDecoded) {
+                            // The next quoted text reuses its buffer.
+                            nameText.swap(quotedText);
+                            name = nameText;
+                        } else {
+                            name = quoted;
+                        }
+                        hasName = true;
                     } else if (i > tokenStart) {
-                        name = std::string(corelib::TrimView(json.substr(tokenStart, i - tokenStart)));
+                        name = corelib::TrimView(json.substr(tokenStart, i - tokenStart));
+                        hasName = true;
                     }
-                    quoted.reset();
+                    hasQuoted = false;
                     tokenStart = i + 1;
                 }
                 break;
@@ -380,19 +501,18 @@ void JsonTable::Parse(std::string_view json) {
             case '{':
                 if (open) {
                     stack.push_back(open);
-                    auto child = std::allocate_shared<JsonTable>(alloc);
-                    JsonTable* raw = child.get();
-                    if (name) {
-                        open->Insert(*name, std::move(child), false);
+                    JsonTable* child = NewTable();
+                    if (hasName) {
+                        open->Insert(name, Unowned(child), false, &names);
                     } else {
-                        open->Add(std::move(child));
+                        open->Add(Unowned(child));
                     }
-                    open = raw;
+                    open = child;
                 } else {
                     open = this;
                 }
-                name.reset();
-                quoted.reset();
+                hasName = false;
+                hasQuoted = false;
                 tokenStart = i + 1;
                 break;
             case ']':
@@ -404,8 +524,8 @@ void JsonTable::Parse(std::string_view json) {
                     open = stack.back();
                     stack.pop_back();
                 }
-                name.reset();
-                quoted.reset();
+                hasName = false;
+                hasQuoted = false;
                 expectValue = false;
                 tokenStart = i + 1;
                 break;

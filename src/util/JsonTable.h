@@ -2,7 +2,13 @@
 // A lenient JSON reader and writer. A table has an array part and a named part at the same
 // time; every scalar is kept as text, exactly as read. The parser never validates: it reads
 // whatever structure the brackets, quotes and separators suggest.
+//
+// A table keeps its tree (the tables and scalars it parsed or made, names and scalar text) in
+// one arena of its own, freed when the table and every node taken out of it are gone: a node
+// handed out keeps the arena alive, and the text it shows (`value()`, member names) lives as
+// long as the node or table it was read from. Tables inside a parsed tree are read-only.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,15 +23,41 @@ namespace vask::json {
 
 class JsonNode;
 class JsonTable;
+class JsonArena;
 using JsonNodePtr = std::shared_ptr<JsonNode>;
+
+namespace detail {
+
+void* ArenaTake(JsonArena& arena, std::size_t size, std::size_t align);
+
+// Storage from an arena: never given back one by one.
+template <class T>
+struct ArenaAllocator {
+    using value_type = T;
+    JsonArena* arena;
+
+    explicit ArenaAllocator(JsonArena* a) noexcept : arena(a) {}
+    template <class U>
+    ArenaAllocator(const ArenaAllocator<U>& o) noexcept : arena(o.arena) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(ArenaTake(*arena, n * sizeof(T), alignof(T))); }
+    void deallocate(T*, std::size_t) noexcept {}
+    template <class U>
+    bool operator==(const ArenaAllocator<U>& o) const noexcept { return arena == o.arena; }
+};
+
+template <class T>
+using ArenaVector = std::vector<T, ArenaAllocator<T>>;
+
+}  // namespace detail
 
 class JsonNode {
 public:
     virtual ~JsonNode() = default;
 
     virtual std::string ToString() const { return ToJson(); }
-    // The scalar text; none for a table or a member written without a value.
-    virtual const std::optional<std::string>& value() const;
+    // The scalar text; none for a table or a member written without a value. The text lives as
+    // long as the node.
+    virtual std::optional<std::string_view> value() const;
     // `value` read as a decimal 32-bit integer; 0 when none, empty or not a number.
     virtual int32_t intValue() const;
     // The array element at `index`; none for a scalar or outside the array.
@@ -45,15 +77,28 @@ public:
     // A scalar leaf.
     class Value final : public JsonNode {
     public:
-        Value(bool isStr, std::optional<std::string> val) : mIsStr(isStr), mVal(std::move(val)) {}
-        const std::optional<std::string>& value() const override { return mVal; }
+        // A value holding a copy of `val`.
+        Value(bool isStr, std::optional<std::string> val);
+        ~Value() override;
+        Value(const Value&) = delete;
+        Value& operator=(const Value&) = delete;
+
+        std::optional<std::string_view> value() const override;
         void ToJson(std::string& sb) const override;
         using JsonNode::ToJson;
         bool isStr() const { return mIsStr; }
 
     private:
+        friend class JsonTable;
+        struct InArena {};
+        // A value whose text lives in a table's arena.
+        Value(InArena, bool isStr, bool has, std::string_view text, JsonArena& arena);
+
+        const char* mText = nullptr;
+        uint32_t mLength = 0;
         bool mIsStr;
-        std::optional<std::string> mVal;
+        bool mHas;
+        bool mOwnsText = false;
     };
 
     // One named entry. The chain heads live beside the slots (there are as many buckets as
@@ -63,11 +108,13 @@ public:
         int32_t hash = 0;
         int32_t next = -1;
         int32_t head = 0;
-        std::string name;
-        JsonNodePtr value;
+        uint32_t nameLength = 0;
+        const char* name = nullptr;  // in the table's arena
+        JsonNodePtr value;           // a node of the table's own arena is held without a count
+        std::string_view Name() const { return {name, nameLength}; }
     };
 
-    JsonTable() = default;
+    JsonTable();
     JsonTable(int32_t arrSize, int32_t tbSize);
     // Parses `json` into this table; an empty text gives an empty table. Raises
     // InvalidOperationException for a closing bracket that must store a value while no table
@@ -114,8 +161,8 @@ public:
     using NodeRange = LiveRange<NodeAccess>;
     using PairRange = LiveRange<PairAccess>;
     struct Pair {
-        int32_t position;         // -1 for a named entry
-        const std::string* name;  // nullptr for an array element
+        int32_t position;       // -1 for a named entry
+        std::string_view name;  // empty for an array element
         JsonNodePtr node;
     };
     // Named entries in slot order (the array part is not included).
@@ -126,15 +173,28 @@ public:
     PairRange Pairs() const;
 
 private:
+    struct InArena {};
+    class NameCache;
+    // A table inside a parsed tree, in `arena`.
+    JsonTable(InArena, JsonArena* arena);
+
     void Parse(std::string_view json);
     int32_t SlotCount() const { return static_cast<int32_t>(mTable.size()); }
     int32_t FindSlot(std::string_view name, int32_t hash) const;
+    void Insert(std::string_view name, JsonNodePtr value, bool add, NameCache* names);
+    const JsonNode* FindNode(std::string_view name) const;
+    // `node` as callers hold it: a node of the own arena gets a handle that keeps the arena.
+    JsonNodePtr Share(const JsonNodePtr& node) const;
+    // A value or table made in the arena, held without a count.
+    JsonNodePtr NewValue(bool isStr, bool has, std::string_view text);
+    JsonTable* NewTable();
 
-    std::vector<JsonNodePtr> mArray;
-    std::vector<Node> mTable;
+    std::shared_ptr<JsonArena> mOwnArena;  // none for a table inside a tree; released last
+    JsonArena* mArena;
+    detail::ArenaVector<JsonNodePtr> mArray;
+    detail::ArenaVector<Node> mTable;
     int32_t mLastIdx = 0;
     int32_t mTbCount = 0;
-
 };
 
 // A forward range over a live table: the count and the items are read at every step.
@@ -165,17 +225,17 @@ private:
 
 struct JsonTable::NamedAccess {
     static int64_t Count(const JsonTable& t) { return t.mLastIdx; }
-    static std::pair<const std::string&, const JsonNodePtr&> At(const JsonTable& t, int64_t i) {
+    static std::pair<std::string_view, JsonNodePtr> At(const JsonTable& t, int64_t i) {
         const Node& n = t.mTable[static_cast<size_t>(i)];
-        return {n.name, n.value};
+        return {n.Name(), t.Share(n.value)};
     }
 };
 
 struct JsonTable::NodeAccess {
     static int64_t Count(const JsonTable& t) { return static_cast<int64_t>(t.mArray.size()) + t.mLastIdx; }
-    static const JsonNodePtr& At(const JsonTable& t, int64_t i) {
+    static JsonNodePtr At(const JsonTable& t, int64_t i) {
         const auto arr = static_cast<int64_t>(t.mArray.size());
-        return i < arr ? t.mArray[static_cast<size_t>(i)] : t.mTable[static_cast<size_t>(i - arr)].value;
+        return t.Share(i < arr ? t.mArray[static_cast<size_t>(i)] : t.mTable[static_cast<size_t>(i - arr)].value);
     }
 };
 
@@ -183,9 +243,9 @@ struct JsonTable::PairAccess {
     static int64_t Count(const JsonTable& t) { return NodeAccess::Count(t); }
     static Pair At(const JsonTable& t, int64_t i) {
         const auto arr = static_cast<int64_t>(t.mArray.size());
-        if (i < arr) return {static_cast<int32_t>(i), nullptr, t.mArray[static_cast<size_t>(i)]};
+        if (i < arr) return {static_cast<int32_t>(i), {}, t.Share(t.mArray[static_cast<size_t>(i)])};
         const Node& n = t.mTable[static_cast<size_t>(i - arr)];
-        return {-1, &n.name, n.value};
+        return {-1, n.Name(), t.Share(n.value)};
     }
 };
 

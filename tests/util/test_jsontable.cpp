@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/corelib/Exceptions.h"
@@ -166,14 +169,123 @@ TEST(JsonTable, MemberWithoutNodeCannotPrint) {
 TEST(JsonTable, Enumerations) {
     JsonTable t("{1,2,\"a\":3,\"b\":4}");
     std::vector<std::string> names;
-    for (auto [name, node] : t.GetEnumerator()) names.push_back(name + "=" + *node->value());
+    for (auto [name, node] : t.GetEnumerator()) names.push_back(std::string(name) + "=" + std::string(*node->value()));
     EXPECT_EQ(names, (std::vector<std::string>{"a=3", "b=4"}));
     std::string all;
     for (const auto& n : t.Nodes()) all += *n->value();
     EXPECT_EQ(all, "1234");
     std::string pairs;
-    for (const auto& p : t.Pairs()) pairs += (p.name ? *p.name : std::to_string(p.position)) + ";";
+    for (const auto& p : t.Pairs()) pairs += (p.position < 0 ? std::string(p.name) : std::to_string(p.position)) + ";";
     EXPECT_EQ(pairs, "0;1;a;b;");
+}
+
+TEST(JsonTable, NodesTakenOutOutliveTheirTree) {
+    const std::string longText(300, 'x');
+    JsonNodePtr list, record, scalar;
+    std::vector<std::pair<std::string_view, JsonNodePtr>> members;
+    {
+        JsonTable t("{\"list\":[1,{\"k\":\"" + longText + "\",\"n\":7}],\"s\":\"v\"}");
+        list = t.FindValue("list");
+        record = Table(list)[1];
+        scalar = t.FindValue("s");
+        for (auto entry : Table(record).GetEnumerator()) members.push_back(entry);
+    }
+    // The tree is gone; what was taken out keeps the nodes, their names and their text.
+    EXPECT_EQ(list->ToJson(), "[1,{\"k\":\"" + longText + "\",\"n\":7}]");
+    EXPECT_EQ(Table(record).GetString("k"), longText);
+    EXPECT_EQ(*scalar->value(), "v");
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0].first, "k");
+    EXPECT_EQ(*members[0].second->value(), longText);
+    EXPECT_EQ(members[1].first, "n");
+    EXPECT_EQ(members[1].second->intValue(), 7);
+    // A copy of a scalar's text is the caller's own.
+    std::optional<std::string> copy;
+    {
+        JsonTable t("{\"a\":\"" + longText + "\"}");
+        copy = t.GetString("a");
+    }
+    EXPECT_EQ(copy, longText);
+}
+
+TEST(JsonTable, NodesHeldByOtherTablesAndReplacedMembers) {
+    JsonTable built;
+    JsonNodePtr replaced;
+    {
+        auto parsed = std::make_unique<JsonTable>("{\"o\":{\"k\":\"v\"},\"a\":[1,2],\"s\":\"text\"}");
+        built.Add(parsed->FindValue("a"));
+        built.Insert("o", parsed->FindValue("o"), true);
+        for (const auto& p : parsed->Pairs())
+            if (p.name == "s") built.Insert("moved", std::move(const_cast<JsonNodePtr&>(p.node)), true);
+        // A member of the same tree held again by its root, and a member replaced while held.
+        parsed->Insert("again", parsed->FindValue("o"), true);
+        replaced = parsed->FindValue("s");
+        parsed->Insert("s", std::make_shared<JsonTable::Value>(true, "new"), false);
+        EXPECT_EQ(parsed->ToJson(), "{\"o\":{\"k\":\"v\"},\"a\":[1,2],\"s\":\"new\",\"again\":{\"k\":\"v\"}}");
+    }
+    EXPECT_EQ(built.ToJson(), "{[1,2],\"o\":{\"k\":\"v\"},\"moved\":\"text\"}");
+    EXPECT_EQ(*replaced->value(), "text");
+    EXPECT_TRUE(IsStr(replaced));
+    // Values made apart own their text.
+    auto made = std::make_shared<JsonTable::Value>(false, std::string(100, 'y'));
+    built.Insert("made", made, true);
+    built.Add(corelib::Value(std::string("boxed")));
+    EXPECT_EQ(*built.FindValue("made")->value(), std::string(100, 'y'));
+    EXPECT_EQ(built.FindValue("made"), made);
+    EXPECT_EQ(*built[1]->value(), "boxed");
+}
+
+TEST(JsonTable, DeepNestingBuiltByHandIsFreed) {
+    constexpr int kDepth = 200000;
+    auto root = std::make_shared<JsonTable>();
+    JsonTable* at = root.get();
+    for (int i = 0; i < kDepth; ++i) {
+        auto child = std::make_shared<JsonTable>();
+        JsonTable* next = child.get();
+        at->Add(child);
+        at = next;
+    }
+    at->Add(corelib::Value(int32_t{1}));
+    EXPECT_EQ(root->ToJson(), std::string(kDepth + 1, '[') + "1" + std::string(kDepth + 1, ']'));
+    root.reset();
+
+    // The innermost table of a deep parsed tree, held after the tree is gone.
+    JsonNodePtr inner;
+    {
+        JsonTable t(std::string(kDepth, '[') + "\"in\"" + std::string(kDepth, ']'));
+        inner = t[0];
+        for (int i = 2; i < kDepth; ++i) inner = (*inner)[0];
+    }
+    EXPECT_EQ(inner->ToJson(), "[\"in\"]");
+}
+
+TEST(JsonTable, LargeInput) {
+    // Many records, a member count past several growth steps, and texts larger than a block.
+    std::string json = "{\"records\":[";
+    constexpr int kRecords = 20000;
+    for (int i = 0; i < kRecords; ++i) {
+        if (i) json += ',';
+        json += "{\"name\":\"asset/" + std::to_string(i) + "\",\"size\":" + std::to_string(i * 3) + "}";
+    }
+    json += "],\"wide\":{";
+    constexpr int kMembers = 5000;
+    for (int i = 0; i < kMembers; ++i) json += (i ? ",\"m" : "\"m") + std::to_string(i) + "\":" + std::to_string(i);
+    const std::string big(3 << 20, 'b');
+    json += "},\"big\":\"" + big + "\",\"bare\":" + big + "}";
+
+    JsonTable t(json);
+    const JsonTable& records = Table(t.FindValue("records"));
+    ASSERT_EQ(records.ArrayCount(), kRecords);
+    for (int i : {0, 1, kRecords / 2, kRecords - 1}) {
+        EXPECT_EQ(Table(records[i]).GetString("name"), "asset/" + std::to_string(i));
+        EXPECT_EQ(Table(records[i]).GetInt("size"), i * 3);
+    }
+    const JsonTable& wide = Table(t.FindValue("wide"));
+    EXPECT_EQ(wide.TableCount(), kMembers);
+    for (int i = 0; i < kMembers; ++i) ASSERT_EQ(wide.GetInt("m" + std::to_string(i)), i) << i;
+    EXPECT_EQ(t.GetString("big"), big);
+    EXPECT_EQ(t.GetString("bare"), big);
+    EXPECT_EQ(t.ToJson(), json);
 }
 
 TEST(StringUtil, EscapeAndUnescape) {
