@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "lua_host/LuaNativeObjects.h"
+#include "platform/corelib/Value.h"
 #include "platform/engine/Log.h"
 #include "platform/lua/EnumValue.h"
 #include "platform/lua/NativeTypes.h"
@@ -19,6 +21,14 @@ using netclient::TypedObject;
 using netclient::TypedValue;
 
 namespace {
+
+// The shared owner of a container held by a userdata; a copy for one that has none.
+template <class T>
+std::shared_ptr<T> SharedOf(const T& held) {
+    if (auto owner = held.weak_from_this().lock())
+        return std::const_pointer_cast<T>(std::static_pointer_cast<const T>(owner));
+    return std::make_shared<T>(held);
+}
 
 constexpr const char* kNestedWarning = "LuaTable to IZqvObject, table can not Nested";
 
@@ -217,6 +227,10 @@ TypedValue LuaServer::Object2ZqvData(const corelib::Object* obj) {
     }
     if (auto* s = dynamic_cast<const luart::NativeString*>(obj)) return TypedValue::UtfString(s->Value());
     if (auto* e = dynamic_cast<const luart::EnumValue*>(obj)) return TypedValue::Int(e->Value());
+    if (auto* d = dynamic_cast<const DateTimeObject*>(obj))
+        return TypedValue::UtfString(corelib::Value(d->Value()).ToStringValue());
+    if (auto* o = dynamic_cast<const TypedObject*>(obj)) return TypedValue::Object(SharedOf(*o));
+    if (auto* a = dynamic_cast<const TypedArray*>(obj)) return TypedValue::Array(SharedOf(*a));
     return {};
 }
 

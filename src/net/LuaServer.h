@@ -33,7 +33,9 @@ public:
     // itself is skipped with a warning. Leaves the stack as it was, also when it throws.
     static std::shared_ptr<netclient::TypedObject> LuaTableToZqvObject(lua_State* L, int tpos);
 
-    // The typed value of a native object held by a userdata; NULL for kinds without one.
+    // The typed value of a native object held by a userdata: boxed numbers by their kind,
+    // native strings, enumeration values as INT, dates as UTF_STRING of their text, typed
+    // objects and arrays as the same containers; NULL for kinds without one.
     static netclient::TypedValue Object2ZqvData(const corelib::Object* obj);
 };
 

@@ -6,6 +6,7 @@
 #include "net/WebDownTask.h"
 #include "platform/lua/LuaException.h"
 #include "platform/lua/StateContext.h"
+#include "platform/netclient/TypedValue.h"
 
 namespace vask {
 
@@ -48,6 +49,16 @@ void BindNet(luart::LuaState& state) {
         .ReadOnly<"isDone", &IsDone>()
         .ReadOnly<"isTimeOut", &WebDownTask::isTimeOut>()
         .ReadOnly<"error", &WebDownTask::error>()
+        .End();
+    // Typed objects and arrays: held by scripts and passed back, compared by identity, written
+    // as their dump.
+    luart::Class<"IZqvObject", netclient::TypedObject>(state)
+        .Raw("__eq", luart::ObjectEquals)
+        .Raw("__tostring", luart::ObjectToString)
+        .End();
+    luart::Class<"IZqvArray", netclient::TypedArray>(state)
+        .Raw("__eq", luart::ObjectEquals)
+        .Raw("__tostring", luart::ObjectToString)
         .End();
     state.EndModule();
 }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "lua_bindings/BindingsFixture.h"
+#include "lua_host/LuaNativeObjects.h"
 #include "net/LuaServer.h"
 #include "net/NetLibrary.h"
 #include "platform/engine/Log.h"
@@ -55,6 +56,20 @@ protected:
         lua_setglobal(L, "f64");
         luart::PushNativeString(L, "key");
         lua_setglobal(L, "ns");
+        // 2024-03-05 07:08:09 UTC.
+        luart::PushObject(L, std::make_shared<DateTimeObject>(corelib::DateTimeValue{
+                                 corelib::kUnixEpochTicks + int64_t{1709622489} * corelib::kTicksPerSecond,
+                                 corelib::DateTimeKind::Utc}));
+        lua_setglobal(L, "date");
+        typed_ = netclient::TypedObject::Create();
+        typed_->PutInt("n", 7);
+        luart::Push(L, typed_);
+        lua_setglobal(L, "obj");
+        auto arr = netclient::TypedArray::Create();
+        arr->Add(TypedValue::UtfString("a"));
+        arr->Add(TypedValue::Bool(false));
+        luart::Push(L, arr);
+        lua_setglobal(L, "arr");
     }
     void TearDown() override {
         torvex::EngineLog::threadedMessage().Unsubscribe(logId_);
@@ -72,6 +87,7 @@ protected:
         return warnings_;
     }
 
+    std::shared_ptr<netclient::TypedObject> typed_;
     std::mutex logMutex_;
     int warnings_ = 0;
     std::uint64_t logId_ = 0;
@@ -108,6 +124,9 @@ TEST_F(LuaTableZqvTest, ConvertsTables) {
         {"return {s8, u8, s16, u16, s32, u32, f32, f64, ns}",
          R"({"dat": ARRAY [SHORT -3, BYTE 200, SHORT -300, INT 65535, INT -7, LONG 4000000000, FLOAT 1.5, DOUBLE 0.25, UTF_STRING "key"]})",
          0},
+        {"return {when = date}", R"({"when": UTF_STRING "03/05/2024 07:08:09"})", 0},
+        {"return {o = obj, a = arr}", R"({"o": OBJECT {"n": INT 7}, "a": ARRAY [UTF_STRING "a", BOOL false]})", 0},
+        {"return {obj, arr}", R"({"dat": ARRAY [OBJECT {"n": INT 7}, ARRAY [UTF_STRING "a", BOOL false]]})", 0},
         {"return 5", "none", 0},
     };
     lua_State* L = state_->L();
@@ -122,6 +141,44 @@ TEST_F(LuaTableZqvTest, ConvertsTables) {
         EXPECT_EQ(Warnings() - before, c.warnings);
         lua_settop(L, 0);
     }
+}
+
+TEST_F(LuaTableZqvTest, TypedUserdataIsTheSameContainer) {
+    lua_State* L = state_->L();
+    PushChunk("return {o = obj}");
+    auto out = LuaServer::LuaTableToZqvObject(L, -1);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->GetObject("o"), typed_);
+}
+
+// The Lua classes of typed containers: their dump as text, identity as equality, the
+// runtime's type check naming the class.
+TEST_F(LuaTableZqvTest, TypedContainersInLua) {
+    lua_State* L = state_->L();
+    luart::Push(L, typed_);
+    lua_setglobal(L, "same");
+    auto twin = netclient::TypedObject::Create();
+    twin->PutInt("n", 7);
+    luart::Push(L, twin);
+    lua_setglobal(L, "twin");
+    PushChunk(
+        "return table.concat({tostring(obj), tostring(arr), tostring(obj == same), tostring(obj == twin),"
+        " tostring(rawequal(obj, same)), tostring(obj.n)}, '|')");
+    EXPECT_STREQ(lua_tostring(L, -1),
+                 R"({"n": INT 7}|[UTF_STRING "a", BOOL false]|true|false|true|nil)");
+    lua_settop(L, 0);
+    lua_getglobal(L, "arr");
+    EXPECT_EQ(luart::CheckObject<netclient::TypedArray>(L, 1)->Size(), 2u);
+    lua_pushnil(L);
+    EXPECT_EQ(luart::CheckObject<netclient::TypedObject>(L, 2), nullptr);
+    lua_pop(L, 1);
+    try {
+        luart::CheckObject<netclient::TypedObject>(L, 1);
+        ADD_FAILURE() << "an array passed as an object";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("IZqvObject expected, got IZqvArray"), std::string::npos) << e.what();
+    }
+    lua_settop(L, 0);
 }
 
 TEST_F(LuaTableZqvTest, DeepNestingNeedsNoNativeStack) {

@@ -46,9 +46,9 @@ void AppendNumber(std::string& out, double v) {
 }
 void AppendNumber(std::string& out, int64_t v) { out += std::to_string(v); }
 
-void DumpInto(std::string& out, const TypedValue& v, int depth);
+void DumpInto(std::string& out, const TypedValue& v, int depth, TypedObject::HiddenKey hidden);
 
-void DumpObject(std::string& out, const TypedObject& o, int depth) {
+void DumpObject(std::string& out, const TypedObject& o, int depth, TypedObject::HiddenKey hidden) {
     if (depth >= kDumpDepth) {
         out += "{...}";
         return;
@@ -60,7 +60,10 @@ void DumpObject(std::string& out, const TypedObject& o, int depth) {
         first = false;
         AppendQuoted(out, k);
         out += ": ";
-        DumpInto(out, val, depth + 1);
+        if (hidden && hidden(k))
+            out += "***";
+        else
+            DumpInto(out, val, depth + 1, hidden);
     }
     out += '}';
 }
@@ -82,7 +85,20 @@ void DumpList(std::string& out, const std::vector<T>& items) {
     out += ']';
 }
 
-void DumpInto(std::string& out, const TypedValue& v, int depth) {
+void DumpArray(std::string& out, const TypedArray& a, int depth, TypedObject::HiddenKey hidden) {
+    if (depth >= kDumpDepth) {
+        out += "[...]";
+        return;
+    }
+    out += '[';
+    for (size_t i = 0; i < a.Size(); ++i) {
+        if (i) out += ", ";
+        DumpInto(out, *a.Get(i), depth + 1, hidden);
+    }
+    out += ']';
+}
+
+void DumpInto(std::string& out, const TypedValue& v, int depth, TypedObject::HiddenKey hidden) {
     out += TypeCodeName(v.code());
     if (v.code() == TypeCode::NULL_VALUE) return;
     out += ' ';
@@ -106,21 +122,14 @@ void DumpInto(std::string& out, const TypedValue& v, int depth) {
             } else if constexpr (std::is_same_v<C, std::shared_ptr<TypedArray>>) {
                 if (!c) {
                     out += "none";
-                } else if (depth >= kDumpDepth) {
-                    out += "[...]";
                 } else {
-                    out += '[';
-                    for (size_t i = 0; i < c->Size(); ++i) {
-                        if (i) out += ", ";
-                        DumpInto(out, *c->Get(i), depth + 1);
-                    }
-                    out += ']';
+                    DumpArray(out, *c, depth, hidden);
                 }
             } else if constexpr (std::is_same_v<C, std::shared_ptr<TypedObject>>) {
                 if (!c)
                     out += "none";
                 else
-                    DumpObject(out, *c, depth);
+                    DumpObject(out, *c, depth, hidden);
             } else {
                 DumpList(out, c);
             }
@@ -277,15 +286,23 @@ std::vector<std::string> TypedObject::Keys() const {
     return keys;
 }
 
-std::string TypedObject::Dump() const {
+std::string TypedArray::Dump() const {
     std::string out;
-    DumpObject(out, *this, 0);
+    DumpArray(out, *this, 0, nullptr);
+    return out;
+}
+
+std::string TypedObject::Dump() const { return Dump(nullptr); }
+
+std::string TypedObject::Dump(HiddenKey hidden) const {
+    std::string out;
+    DumpObject(out, *this, 0, hidden);
     return out;
 }
 
 std::string DumpValue(const TypedValue& v) {
     std::string out;
-    DumpInto(out, v, 0);
+    DumpInto(out, v, 0, nullptr);
     return out;
 }
 

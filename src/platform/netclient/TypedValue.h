@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/corelib/Object.h"
+
 namespace netclient {
 
 enum class TypeCode : uint8_t {
@@ -109,8 +111,8 @@ private:
     Content content_;
 };
 
-// A list of typed values of any types.
-class TypedArray {
+// A list of typed values of any types. An object of its own, so scripts can hold one.
+class TypedArray : public corelib::Object {
 public:
     static std::shared_ptr<TypedArray> Create() { return std::make_shared<TypedArray>(); }
 
@@ -123,12 +125,17 @@ public:
 
     bool operator==(const TypedArray& other) const { return items_ == other.items_; }
 
+    // Deterministic one-line text for debug logs, e.g. [INT 1, UTF_STRING "x"].
+    std::string Dump() const;
+    std::string ToString() const override { return Dump(); }
+
 private:
     std::vector<TypedValue> items_;
 };
 
-// String keys to typed values, in insertion order; replacing a key keeps its position.
-class TypedObject {
+// String keys to typed values, in insertion order; replacing a key keeps its position. An
+// object of its own, so scripts can hold one.
+class TypedObject : public corelib::Object {
 public:
     static std::shared_ptr<TypedObject> Create() { return std::make_shared<TypedObject>(); }
 
@@ -190,6 +197,10 @@ public:
 
     // Deterministic one-line text for debug logs, e.g. {"a": INT 1, "b": UTF_STRING "x"}.
     std::string Dump() const;
+    // The same with the value under every key that `hidden` names, at any depth, as ***.
+    using HiddenKey = bool (*)(std::string_view key);
+    std::string Dump(HiddenKey hidden) const;
+    std::string ToString() const override { return Dump(); }
 
     bool operator==(const TypedObject& other) const { return entries_ == other.entries_; }
 
