@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <strings.h>
 
+#include "platform/corelib/Text.h"
 #include "util/JsonObject.h"
 
 namespace vask {
@@ -123,6 +124,18 @@ void AppendList(std::string& out, const std::vector<T>& v) {
     out += ']';
 }
 
+// A JSON string: escapes as JSON requires, and ill-formed UTF-8 as U+FFFD (one per maximal
+// ill-formed subpart), so the text is always valid JSON.
+void AppendJsonString(std::string& out, const std::string& s) {
+    for (unsigned char c : s) {
+        if (c >= 0x80) {
+            out += netclient::QuotedText(corelib::ToUtf8(corelib::ToUtf16(s)));
+            return;
+        }
+    }
+    out += netclient::QuotedText(s);
+}
+
 void AppendReal(std::string& out, double v, int digits) {
     if (!std::isfinite(v)) {
         out += "null";
@@ -139,7 +152,7 @@ void ZqvUtil::AppendObject(std::string& out, const TypedObject& obj) {
     for (const auto& [k, v] : obj.entries()) {
         if (!first) out += ',';
         first = false;
-        out += netclient::QuotedText(k);
+        AppendJsonString(out, k);
         out += ':';
         ZqvDataToJson(out, v);
     }
@@ -237,7 +250,7 @@ void ZqvUtil::ZqvDataToJson(std::string& out, const TypedValue& value) {
     else if (auto* i64 = std::get_if<int64_t>(&c)) out += std::to_string(*i64);
     else if (auto* f = std::get_if<float>(&c)) AppendReal(out, static_cast<double>(*f), 7);
     else if (auto* d = std::get_if<double>(&c)) AppendReal(out, *d, 15);
-    else if (auto* s = std::get_if<std::string>(&c)) out += netclient::QuotedText(*s);
+    else if (auto* s = std::get_if<std::string>(&c)) AppendJsonString(out, *s);
     else if (auto* vb = std::get_if<std::vector<bool>>(&c)) AppendList(out, *vb);
     else if (std::get_if<std::vector<uint8_t>>(&c)) out += "[]";
     else if (auto* vs = std::get_if<std::vector<int16_t>>(&c)) AppendList(out, *vs);
@@ -266,7 +279,7 @@ void ZqvUtil::ZqvDataToJson(std::string& out, const TypedValue& value) {
         }
         AppendObject(out, **o);
     } else if (std::get_if<netclient::ClassPayload>(&c)) {
-        out += netclient::QuotedText(netclient::DumpValue(value));
+        AppendJsonString(out, netclient::DumpValue(value));
     } else {
         out += "null";
     }

@@ -17,10 +17,10 @@ using netclient::TypedArray;
 using netclient::TypedObject;
 using netclient::TypedValue;
 
-// Strict parse by an independent reader: the text must be one complete JSON value.
+// Strict parse by an independent reader: the text must be one complete JSON value in UTF-8.
 void ExpectValidJson(const std::string& text) {
     rapidjson::Document d;
-    d.Parse<rapidjson::kParseFullPrecisionFlag>(text.c_str(), text.size());
+    d.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag>(text.c_str(), text.size());
     EXPECT_FALSE(d.HasParseError()) << text << ": " << rapidjson::GetParseError_En(d.GetParseError()) << " at "
                                     << d.GetErrorOffset();
 }
@@ -113,6 +113,9 @@ TEST(ZqvToJsonTest, EveryTypeCodeWritesValidJson) {
         {TypedValue::Double(-inf), "null"},
         {TypedValue::Double(nan), "null"},
         {TypedValue::UtfString("a\"b\\c\n\x01"), R"("a\"b\\c\u000a\u0001")"},
+        // Ill-formed UTF-8 (a lead byte without its continuation, twice) as U+FFFD each.
+        {TypedValue::UtfString("\xc3\xa9\xc6\xd6x"), "\"\xc3\xa9\xef\xbf\xbd\xef\xbf\xbdx\""},
+        {TypedValue::UtfStringArray({"\xff"}), "[\"\xef\xbf\xbd\"]"},
         {TypedValue::BoolArray({true, false}), "[true,false]"},
         {TypedValue::ByteArray({1, 2, 3}), "[]"},
         {TypedValue::ShortArray({1, -2}), "[1,-2]"},
@@ -143,8 +146,9 @@ TEST(ZqvToJsonTest, ObjectKeepsKeyOrderAndEscapes) {
     o.PutBool("z", true);
     o.PutUtfString("a", "say \"hi\"");
     o.PutNull("k\"");
+    o.PutInt("\x80", 1);
     const std::string out = *ZqvUtil::ZqvObjectToJson(&o);
-    EXPECT_EQ(out, R"({"z":true,"a":"say \"hi\"","k\"":null})");
+    EXPECT_EQ(out, R"({"z":true,"a":"say \"hi\"","k\"":null,")" "\xef\xbf\xbd" R"(":1})");
     ExpectValidJson(out);
 }
 
