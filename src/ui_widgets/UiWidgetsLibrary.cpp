@@ -5,6 +5,7 @@
 #include "platform/engine/Light.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/SpriteRenderer.h"
+#include "ui_widgets/UIParticle.h"
 #include "ui_widgets/UIWrapItemTween.h"
 #include "ui_widgets/UiWidgetsLua.h"
 
@@ -15,6 +16,7 @@ void UiWidgetsLibrary::Register() {
     torvex::ComponentClasses::Register<torvex::SpriteRenderer>();
     torvex::ComponentClasses::Register<torvex::Light>();
     torvex::ComponentClasses::Register<UIWrapItemTween>();
+    torvex::ComponentClasses::Register<UIParticle>();
     LuaBinders::Add("UiWidgets", LuaBinders::UI_WIDGETS, &BindUiWidgets);
 }
 
