@@ -2,7 +2,7 @@
 local config = require "demo.config"
 local demoAudio  -- the music part, started last
 local demoMotion = require "demo.motion"  -- a spinner, a spring counter and two tips
-require "demo.widgets"  -- UI bounds and a spring approach
+local demoWidgets = require "demo.widgets"  -- UI bounds, a spring approach, a particle burst
 local demoMovie  -- the intro movie, started last
 
 Game = {}
@@ -125,7 +125,7 @@ class.install()
 local screenAsset = AssetManager.LoadAsset("DemoScreen")
 local screenTemplate = screenAsset and screenAsset:GetAsset(typeof("SceneObject"))
 if screenTemplate then
-    EngineObject.Instantiate(screenTemplate)
+    demoWidgets.watchBurst(EngineObject.Instantiate(screenTemplate))
 else
     TLogError("demo: the screen template DemoScreen is not in the game's data/ folder")
 end

@@ -23,4 +23,24 @@ UpdateBeat:Add(function(dt)
     end
 end)
 
+-- The screen's one-shot burst: kept here, it reads as null once it destroyed its object.
+function M.watchBurst(screen)
+    local burst = screen and screen.transform:Find("Burst")
+    if not burst then
+        TLogError("demo: the screen has no burst")
+        return
+    end
+    burst = burst.sceneObject
+    local frames = 0
+    local watching = true
+    UpdateBeat:Add(function()
+        if not watching then return end
+        frames = frames + 1
+        if tostring(burst) == "null" then
+            watching = false
+            TLog(string.format("demo: the burst emitter destroyed itself, null at frame %d", frames))
+        end
+    end)
+end
+
 return M
