@@ -5,6 +5,8 @@
 // 1,000 containers copied from one template against 1,000 bare protected calls of the same load
 // hook. The grafted lookups obj:GetCmp("Name") and obj:GetCmp(Type), obj:Child("a/b") and a
 // localX read and write from Lua against bare registered C functions that do the same work.
+// Decoding a 1 MiB serialized-field blob of mixed records against cjson.decode of the same
+// records as JSON.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +24,8 @@
 #include "lua_components/LuaCmp.h"
 #include "lua_components/LuaComponentsLibrary.h"
 #include "lua_components/LuaContainer.h"
+#include "lua_components/LuaSrf.h"
+#include "SrfWriter.h"
 #include "lua_host/LuaManager.h"
 #include "lua_host/HostAssets.h"
 #include "lua_host/LuaConst.h"
@@ -31,6 +35,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/lua/LuaState.h"
+#include "platform/lua/ScriptLoader.h"
 #include "platform/lua/Stack.h"
 #include "util/Encryption.h"
 
@@ -55,6 +60,9 @@ namespace fs = std::filesystem;
 // (no result) and G (returns one number).
 struct Fixture {
     fs::path dir = fs::temp_directory_path() / ("vask_bench_lua_components_" + std::to_string(::getpid()));
+    // The script loader's statics come first, so they outlive the object table, which still
+    // closes the host's state at exit.
+    bool loaderFirst = (luart::ScriptLoader::Current(), true);
     torvex::Player player;
     luart::LuaState* state = nullptr;
     vask::LuaCmp* cmp = nullptr;
@@ -314,6 +322,98 @@ void BM_BareChildPath(benchmark::State& st) { LuaLoop(st, "bare_child"); }
 void BM_BareLocalXRead(benchmark::State& st) { LuaLoop(st, "bare_xget"); }
 void BM_BareLocalXWrite(benchmark::State& st) { LuaLoop(st, "bare_xset"); }
 
+// ---- serialized fields against JSON -------------------------------------------------------
+
+// Record i: { id = i, name = "item i", pos = vec3, tags = [:number 1 2 3], on = colour }; the
+// JSON form writes the vector and the colour as arrays.
+struct SrfData {
+    std::vector<uint8_t> blob;
+    std::string json;
+    int records = 0;
+};
+
+const SrfData& MixedRecords() {
+    static SrfData d = [] {
+        SrfData r;
+        constexpr size_t kTarget = 1 << 20;
+        constexpr int kPerList = 255;
+        // Measure one list of records, then write as many lists as reach 1 MiB.
+        auto writeList = [](vask::srfenc::Writer& w, int first) {
+            w.List(kPerList);
+            for (int i = first; i < first + kPerList; ++i) {
+                const std::string name = "item " + std::to_string(i);
+                w.Map(5)
+                    .Number(static_cast<float>(i)).Key("id")
+                    .Text(name).Key("name")
+                    .Vec3(1.5f, static_cast<float>(i), -2.0f).Key("pos")
+                    .ListOf(3, 3).Key("tags").Number(1, false).Number(2, false).Number(3, false)
+                    .Color(255, 128, 0, 255).Key("on");
+            }
+        };
+        vask::srfenc::Writer probe;
+        writeList(probe, 0);
+        const int lists = static_cast<int>(kTarget / probe.bytes().size()) + 1;
+        vask::srfenc::Writer w;
+        w.List(static_cast<uint8_t>(lists));
+        for (int l = 0; l < lists; ++l) writeList(w, l * kPerList);
+        r.blob = w.bytes();
+        r.records = lists * kPerList;
+        r.json = "[";
+        for (int l = 0; l < lists; ++l) {
+            r.json += l ? ",[" : "[";
+            for (int i = l * kPerList; i < (l + 1) * kPerList; ++i) {
+                if (i > l * kPerList) r.json += ",";
+                r.json += "{\"id\":" + std::to_string(i) + ",\"name\":\"item " + std::to_string(i) +
+                          "\",\"pos\":[1.5," + std::to_string(i) + ",-2],\"tags\":[1,2,3],\"on\":[1,0.5,0,1]}";
+            }
+            r.json += "]";
+        }
+        r.json += "]";
+        return r;
+    }();
+    return d;
+}
+
+void BM_SrfDecode1MiB(benchmark::State& st) {
+    Fixture& f = F();
+    const SrfData& d = MixedRecords();
+    auto go = torvex::SceneObject::Create("srf");
+    vask::LuaSrf* srf = go->AddComponent<vask::LuaSrf>().Get();
+    srf->mSrlzData = d.blob;
+    lua_State* L = f.state->L();
+    for (auto _ : st) {
+        const int top = lua_gettop(L);
+        luart::PushObject(L, srf);
+        if (srf->Decode(L) != 1 || !lua_istable(L, -1)) st.SkipWithError("the blob did not decode");
+        lua_settop(L, top);
+        st.PauseTiming();
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        st.ResumeTiming();
+    }
+    st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(d.blob.size()));
+    st.counters["records"] = d.records;
+}
+
+void BM_CjsonDecode1MiB(benchmark::State& st) {
+    Fixture& f = F();
+    const SrfData& d = MixedRecords();
+    lua_State* L = f.state->L();
+    f.state->DoString("json_decode = require('cjson').decode", "bench");
+    for (auto _ : st) {
+        const int top = lua_gettop(L);
+        lua_getglobal(L, "json_decode");
+        lua_pushlstring(L, d.json.data(), d.json.size());
+        if (lua_pcall(L, 1, 1, 0) != 0 || !lua_istable(L, -1)) st.SkipWithError("the JSON did not decode");
+        lua_settop(L, top);
+        st.PauseTiming();
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        st.ResumeTiming();
+    }
+    // Throughput over the blob's bytes, so both rows count the same records per byte.
+    st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(d.blob.size()));
+    st.counters["json_bytes"] = static_cast<double>(d.json.size());
+}
+
 }  // namespace
 
 BENCHMARK(BM_CallFunction)->Arg(0)->Arg(1)->Arg(3)->Arg(5);
@@ -337,5 +437,8 @@ BENCHMARK(BM_LocalXRead);
 BENCHMARK(BM_BareLocalXRead);
 BENCHMARK(BM_LocalXWrite);
 BENCHMARK(BM_BareLocalXWrite);
+
+BENCHMARK(BM_SrfDecode1MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CjsonDecode1MiB)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include "lua_components/AnimationAdapter.h"
 #include "lua_components/LuaCmp.h"
 #include "lua_components/LuaContainer.h"
+#include "lua_components/LuaSrf.h"
 #include "lua_host/bindings/BindSupport.h"
 #include "platform/corelib/Exceptions.h"
 #include "platform/engine/SceneObject.h"
@@ -494,14 +495,24 @@ VASK_LUA_FN(GetLuaBtn) {
     return TypedGet(L, type);
 }
 
-// The serialized-field holder's values; no holder class is bound yet, so there is none.
-VASK_LUA_FN(GetLuaSrf) {
+// The serialized-field holder that argument 1 is or whose object carries one, decoded on this
+// very call (a table at argument 2 takes a container root's entries); no result without one.
+int DecodeSrf(lua_State* L) {
     if (lua_gettop(L) < 1) TooFew(L, kTypedSig, 1);
-    return 0;
+    corelib::Object* o = luart::ToObject(L, 1);
+    const LuaSrf* srf = dynamic_cast<LuaSrf*>(o);
+    if (!srf) {
+        const SceneObject* go = nullptr;
+        if (auto* c = dynamic_cast<Component*>(o)) go = c->sceneObject();
+        else go = dynamic_cast<SceneObject*>(o);
+        srf = go ? go->GetComponent<LuaSrf>().Get() : nullptr;
+    }
+    if (!srf || !torvex::Alive(srf)) return 0;
+    return srf->Decode(L);
 }
+VASK_LUA_FN(GetLuaSrf) { return DecodeSrf(L); }
 VASK_LUA_FN(LuaSrfVar) {
-    if (lua_gettop(L) < 1) TooFew(L, kTypedSig, 1);
-    lua_pushnil(L);
+    if (DecodeSrf(L) == 0) lua_pushnil(L);
     return 1;
 }
 

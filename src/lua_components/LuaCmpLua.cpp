@@ -3,6 +3,7 @@
 #include <string>
 
 #include "lua_components/LuaCmp.h"
+#include "lua_components/LuaSrf.h"
 #include "lua_host/bindings/BindSupport.h"
 #include "platform/lua/LuaException.h"
 
@@ -64,11 +65,25 @@ VASK_LUA_FN(CmpSetTable) {
     return 0;
 }
 
+// cmp.srf and cmp:GetSrf([table]): the values of the component's serialized-field holder.
+VASK_LUA_FN(CmpGetSrf) {
+    auto* cmp = lua_gettop(L) >= 1 ? luart::ToObjectAs<LuaCmp>(L, 1) : nullptr;
+    const auto* srf = cmp ? dynamic_cast<const LuaSrf*>(cmp->mSrf.Get()) : nullptr;
+    if (!srf) {
+        lua_pushnil(L);
+        return 1;
+    }
+    return srf->Decode(L);
+}
+
 }  // namespace
 
 void LuaCmp::Register(luart::LuaState& state) {
     auto cls = bind::BindClass<"LuaCmp", LuaCmp, torvex::ScriptComponent>(state);
-    cls.Raw("Init", &CmpInit).RawVar("luaTable", &CmpGetTable, &CmpSetTable);
+    cls.Raw("Init", &CmpInit)
+        .RawVar("luaTable", &CmpGetTable, &CmpSetTable)
+        .Raw("GetSrf", &CmpGetSrf)
+        .RawVar("srf", &CmpGetSrf, nullptr);
     const luart::ClassInfo* info = cls.Info();
     cls.End();
     // The subclasses without a Lua class of their own are pushed as LuaCmp.

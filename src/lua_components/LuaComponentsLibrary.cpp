@@ -4,6 +4,7 @@
 #include "lua_components/LuaCmp.h"
 #include "lua_components/LuaCmpExtend.h"
 #include "lua_components/LuaContainer.h"
+#include "lua_components/LuaSrf.h"
 #include "lua_host/LuaBindCustom.h"
 #include "lua_host/LuaBindHooks.h"
 #include "lua_host/LuaBinders.h"
@@ -17,6 +18,7 @@ namespace {
 void BindLuaComponents(luart::LuaState& state) {
     state.BeginModule(nullptr);
     AnimationAdapter::Register(state);
+    BindSrfValues(state);
     state.EndModule();
 }
 
@@ -26,6 +28,7 @@ void LuaComponentsLibrary::Register() {
     LuaBindCustom::Set("LuaCmp.Register", &LuaCmp::Register);
     LuaBindCustom::Set("LuaContainer.Register", &LuaContainer::Register);
     LuaBindCustom::Set("LuaPage.Register", &LuaPage::Register);
+    LuaBindCustom::Set("LuaSrf.Register", &LuaSrf::Register);
     LuaBinders::Add("LuaComponents", LuaBinders::LUA_COMPONENTS, &BindLuaComponents);
     // The functions grafted onto the scene-object and component classes.
     LuaBindHooks::Fill("LuaCmpExtend.Register", "LuaComponents", &LuaCmpExtend::Register);
@@ -37,6 +40,7 @@ void LuaComponentsLibrary::Register() {
     torvex::ComponentClasses::Register<LuaContainer>();
     torvex::ComponentClasses::Register<LuaPage>();
     torvex::ComponentClasses::Register<LuaScene>();
+    torvex::ComponentClasses::Register<LuaSrf>();
 }
 
 }  // namespace vask

@@ -17,6 +17,11 @@ function Screen:Start()
             tostring(canvas:GetCmp("Canvas")), canvas:GetCmpInChilds("Torvex.Image").name, #images))
     end
     self:FillPanel()
+    -- The values stored with the screen (its serialized fields).
+    local f = self.cmp:GetSrf()
+    TLog(string.format("demo: screen fields: title %s, tint %.2f %.2f %.2f, anchor y %g, steps %s, fade %d alpha keys, self %s",
+        f.title, f.tint.r, f.tint.g, f.tint.b, f.anchor.y, table.concat(f.steps, " "), f.fade.alphaKeyCount,
+        f.self.name))
     local started = Time.time
     self.cmp:Invoke(function(word)
         TLog(string.format("demo: screen Invoke says %s after %.1f s", word, Time.time - started))
