@@ -109,14 +109,6 @@ protected:
         for (auto& h : EventSystem::RaycastAll(p)) n.push_back(h.gameObject->name());
         return n;
     }
-    void MoveTo(Vec2 p) {
-        Input::SetMousePosition({p.x, p.y, 0});
-        Frame();
-    }
-    void Button(int b, bool held) {
-        Input::SetMouseButton(b, held);
-        Frame();
-    }
     // The events seen since the last call; selection kinds only when asked for.
     Seen Take(bool withSelection = false) {
         Seen all = std::exchange(Log_(), {}), out;

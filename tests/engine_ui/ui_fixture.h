@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_fixture.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/CanvasRenderer.h"
@@ -33,6 +34,16 @@ protected:
         rt->SetParent(parent ? parent : root_->transform(), false);
         rt->SetSizeDelta(size);
         return o->AddComponent<T>().Get();
+    }
+
+    // The pointer moved, or a mouse button set, through the engine's input; then a frame.
+    void MoveTo(Vec2 p) {
+        Input::SetMousePosition({p.x, p.y, 0});
+        Frame();
+    }
+    void Button(int b, bool held) {
+        Input::SetMouseButton(b, held);
+        Frame();
     }
 
     Ref<SceneObject> root_;

@@ -69,6 +69,9 @@ TEST_F(BindingsTest, EventData) {
     RunScript("events.lua");
     torvex::Screen::Reset();
 }
+TEST_F(BindingsTest, Controls) {
+    RunScript("controls.lua");
+}
 TEST_F(BindingsTest, Assets) {
     WriteFile(root_ / "Resources" / "Data" / "dat_hello.txt", "hello asset");
     WriteFile(root_ / "Resources" / "Data" / "dat_later.txt", "later asset");

@@ -32,6 +32,7 @@ void BindHud(luart::LuaState& state);  // HUD, HUD.Element, HUD.Style, HUD.Effec
 void BindWeb(luart::LuaState& state);  // WebRequest (runs the hook "LuaWebExtend.Register")
 void BindUi(luart::LuaState& state);   // RenderTexture, Camera, Canvas, CanvasRenderer, Graphic, MaskableGraphic, Image, RawImage
 void BindText(luart::LuaState& state);
+void BindControls(luart::LuaState& state);  // ColorBlock, Selectable, Button, Toggle, Slider, Dropdown, UIEvent
 void BindEvents(luart::LuaState& state);  // event data, EventSystem, GraphicRaycaster, their enums  // Text, LayoutElement, ContentSizeFitter, their enums
 
 // Multicast events seen from Lua (defined in BindAssets.cpp): reading the event's variable

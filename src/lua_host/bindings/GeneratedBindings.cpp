@@ -118,6 +118,7 @@ void RegisterGeneratedBindings(luart::LuaState& state) {
     bind::BindUi(state);
     bind::BindText(state);
     bind::BindEvents(state);
+    bind::BindControls(state);
     state.RegFunction("typeof", TypeOf);
     state.EndModule();
 }

@@ -100,7 +100,9 @@ const corelib::Type& PersistentCall::StaticType() {
                 auto o = std::dynamic_pointer_cast<torvex::Object>(v.RawObject());
                 self.As<std::shared_ptr<PersistentCall>>()->target = o ? Ref<torvex::Object>(o) : Ref<torvex::Object>();
             });
-        b.Field("method", &PersistentCall::method).Field("argument", &PersistentCall::argument);
+        b.Field("method", &PersistentCall::method)
+            .Field("argument", &PersistentCall::argument)
+            .Field("passEventValue", &PersistentCall::passEventValue);
         return b.Done();
     }();
     return t;

@@ -22,6 +22,8 @@ public:
     std::string method;
     // None: the method is called without an argument.
     corelib::Value argument;
+    // Set: a control's event passes its own value in place of `argument`.
+    bool passEventValue = false;
 
     // Calls the method. False, with an engine-log error, when the target is gone, has no public
     // method of that name taking the argument, or the method threw.

@@ -14,6 +14,7 @@
 #include "platform/engine/Screen.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/audio/Audio.h"
+#include "platform/engine/ui/Selectable.h"
 #include "platform/engine/ui/TextComponents.h"
 #include "platform/engine/ui/UiComponents.h"
 #include "platform/engine/detail/Engine.h"
@@ -149,6 +150,7 @@ Player::Player() {
     RegisterEngineTypes();
     AudioMixer::Install();
     RegisterUiComponents();
+    RegisterControlComponents();
     RegisterTextComponents();
     EngineLog::Reset();
     ResetEngine();

@@ -167,7 +167,9 @@ Value CallValue(const TemplateValue& v, int line, const std::string& field, cons
     Value target = Convert(v.elements.at(0), &Object::StaticType(), line, field, assets, locals);
     auto obj = std::dynamic_pointer_cast<Object>(target.RawObject());
     Value arg = v.elements.size() > 1 ? AnyValue(v.elements[1], line, field, assets, locals) : Value();
-    return Value::FromObject(std::make_shared<PersistentCall>(obj ? Ref<Object>(obj) : Ref<Object>(), v.text, arg));
+    auto call = std::make_shared<PersistentCall>(obj ? Ref<Object>(obj) : Ref<Object>(), v.text, arg);
+    call->passEventValue = v.boolean;
+    return Value::FromObject(std::move(call));
 }
 
 Value Convert(const TemplateValue& v, const Type* ft, int line, const std::string& field, const AssetResolver& assets,

@@ -277,6 +277,13 @@ private:
         if (m.kind != Token::Kind::String || m.text.empty()) Fail(line_, "a call names its method in quotes");
         v.text = m.text;
         if (Accept(",")) {
+            // The word `value`: the event's own value is the argument.
+            if (pos_ < t_.size() && t_[pos_].kind == Token::Kind::Word && t_[pos_].text == "value") {
+                ++pos_;
+                v.boolean = true;
+                Expect(")");
+                return;
+            }
             TemplateValue arg = Parse(depth + 1);
             using K = TemplateValue::Kind;
             if (arg.kind != K::None && arg.kind != K::Bool && arg.kind != K::Number && arg.kind != K::String &&
@@ -605,7 +612,10 @@ std::string TemplateText::WriteValue(const TemplateValue& v) {
         }
         case TemplateValue::Kind::Call: {
             std::string out = "call(" + WriteValue(v.elements.at(0)) + ", " + Quote(v.text);
-            if (v.elements.size() > 1) out += ", " + WriteValue(v.elements[1]);
+            if (v.boolean)
+                out += ", value";
+            else if (v.elements.size() > 1)
+                out += ", " + WriteValue(v.elements[1]);
             return out + ")";
         }
     }

@@ -21,6 +21,7 @@ struct TemplateValue {
     enum class Kind { None, Bool, Number, String, Tuple, Array, LocalRef, AssetRef, Record, Call };
     Kind kind = Kind::None;
     bool boolean = false;
+    // Bool: the flag; Call: whether the event's value is the argument.
     // Number: the literal text; String and AssetRef: the text; Call: the method name.
     std::string text;
     // Tuple: the numbers.

@@ -184,6 +184,7 @@ CanvasRasterizer::Paint PaintOf(const CanvasRenderer& r, bool bilinear) {
         p.tint = m->color();
         p.blend = Alive(m->shader()) ? m->shader()->blend() : ShaderBlend::AlphaBlend;
     }
+    p.tint = p.tint * r.GetColor();
     p.bilinear = bilinear;
     return p;
 }

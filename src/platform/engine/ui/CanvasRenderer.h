@@ -35,6 +35,9 @@ public:
     void SetMaterial(Ref<Material> m) { material_ = std::move(m); }
     Ref<Texture> texture() const { return texture_; }
     void SetTexture(Ref<Texture> t) { texture_ = std::move(t); }
+    // A colour multiplied into the drawing (a control's tint); white unless set.
+    Color GetColor() const noexcept { return color_; }
+    void SetColor(const Color& c) noexcept { color_ = c; }
     float GetAlpha() const noexcept { return alpha_; }
     void SetAlpha(float a) noexcept { alpha_ = a; }
     // The own alpha times the alpha of every enabled group on the object and above it.
@@ -49,6 +52,7 @@ private:
     Ref<Material> material_;
     Ref<Texture> texture_;
     float alpha_ = 1.0f;
+    Color color_{1.0f, 1.0f, 1.0f, 1.0f};
 };
 
 }  // namespace torvex
