@@ -125,7 +125,9 @@ TEST_F(LuaTableZqvTest, ConvertsTables) {
          R"({"dat": ARRAY [SHORT -3, BYTE 200, SHORT -300, INT 65535, INT -7, LONG 4000000000, FLOAT 1.5, DOUBLE 0.25, UTF_STRING "key"]})",
          0},
         {"return {when = date}", R"({"when": UTF_STRING "03/05/2024 07:08:09"})", 0},
-        {"return {o = obj, a = arr}", R"({"o": OBJECT {"n": INT 7}, "a": ARRAY [UTF_STRING "a", BOOL false]})", 0},
+        // One key a table: the order of a Lua table's keys is not fixed.
+        {"return {o = obj}", R"({"o": OBJECT {"n": INT 7}})", 0},
+        {"return {a = arr}", R"({"a": ARRAY [UTF_STRING "a", BOOL false]})", 0},
         {"return {obj, arr}", R"({"dat": ARRAY [OBJECT {"n": INT 7}, ARRAY [UTF_STRING "a", BOOL false]]})", 0},
         {"return 5", "none", 0},
     };
