@@ -41,6 +41,8 @@ demo: deps
 	build/release/apps/gameserver/vask-gameserver --background --scenario examples/demo/server/scenario.json --port-file build/release/examples/demo/out/gameserver.json --record build/release/examples/demo/out/gameserver-record.jsonl --http build/release/examples/demo/web
 	build/release/apps/player/vask-player $(PLAYER_FLAGS) --persistent build/release/examples/demo/out --audio-out build/release/examples/demo/out/demo-mix.wav \
 	  --capture 1:build/release/examples/demo/out/screen-1.png --capture 4:build/release/examples/demo/out/screen-4.png \
+	  --capture 20:build/release/examples/demo/out/effects-20.png --capture 40:build/release/examples/demo/out/effects-40.png \
+	  --capture 80:build/release/examples/demo/out/effects-80.png \
 	  build/release/examples/demo; \
 	rc=$$?; build/release/apps/gameserver/vask-gameserver --stop --port-file build/release/examples/demo/out/gameserver.json; exit $$rc
 

@@ -13,7 +13,8 @@ execute_process(
   COMMAND ${PLAYER} --frames 5000000 --fail-on-error --persistent ${GAME}/out --audio-out ${GAME}/out/demo-mix.wav
           --capture 1:${GAME}/out/screen-1.png --capture 4:${GAME}/out/screen-4.png
           --capture 12:${GAME}/out/tips-12.png --capture 30:${GAME}/out/tips-30.png --capture 48:${GAME}/out/tips-48.png
-          --capture 90:${GAME}/out/tips-90.png ${GAME}
+          --capture 90:${GAME}/out/tips-90.png --capture 20:${GAME}/out/effects-20.png
+          --capture 40:${GAME}/out/effects-40.png --capture 80:${GAME}/out/effects-80.png ${GAME}
   RESULT_VARIABLE rc
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)
@@ -36,8 +37,10 @@ endforeach()
 if(NOT IS_DIRECTORY ${GAME}/out)
   message(FATAL_ERROR "the demo wrote nothing under ${GAME}/out")
 endif()
-# The screen captures are PNG files (tips-N: the two tips rising and stacking).
-foreach(shot screen-1.png screen-4.png tips-12.png tips-30.png tips-48.png tips-90.png)
+# The screen captures are PNG files (tips-N: the two tips rising and stacking; effects-N: the
+# boxes that EF moves).
+foreach(shot screen-1.png screen-4.png tips-12.png tips-30.png tips-48.png tips-90.png effects-20.png effects-40.png
+        effects-80.png)
   file(READ ${GAME}/out/${shot} magic LIMIT 4 HEX)
   if(NOT magic STREQUAL "89504e47")
     message(FATAL_ERROR "the demo's capture ${GAME}/out/${shot} is not a PNG")

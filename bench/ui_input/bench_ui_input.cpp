@@ -1,7 +1,8 @@
 // 1,000 springs stepped for one frame (dt 1/60 and dt 1) beside the same number of plain
 // per-millisecond lerp loops; EaseFunctions.GetValue called from Lua beside a bare registered C
-// function of four numbers; a full screen layout beside writing its vectors directly. The figures
-// that matter are the ratios.
+// function of four numbers; a full screen layout beside writing its vectors directly; EF.MoveTo
+// with three key/value pairs beside a bare registered C function of the same seven arguments. The
+// figures that matter are the ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/lua/LuaState.h"
 #include "platform/engine/RectTransform.h"
+#include "platform/tween/Tween.h"
 #include "ui_input/Motion.h"
 #include "ui_input/ScreenAdapt.h"
 #include "ui_input/UiInputLibrary.h"
@@ -57,6 +59,15 @@ void BM_PlainLerps1000Steps1000Baseline(benchmark::State& state) { PlainLerps(st
 BENCHMARK(BM_PlainLerps1000Steps17Baseline);
 BENCHMARK(BM_PlainLerps1000Steps1000Baseline);
 
+// Reads what EF.MoveTo reads (an object, texts, a vector table, a number, a boolean) and does
+// nothing with it.
+int BareSeven(lua_State* L) {
+    int kinds = 0;
+    for (int i = 1; i <= 7; ++i) kinds += lua_type(L, i);
+    benchmark::DoNotOptimize(kinds);
+    return 0;
+}
+
 int BareFour(lua_State* L) {
     const double a = lua_tonumber(L, 1), b = lua_tonumber(L, 2), c = lua_tonumber(L, 3), d = lua_tonumber(L, 4);
     lua_pushnumber(L, b + (c - b) * d + a * 0);
@@ -70,14 +81,20 @@ struct LuaFixture {
         vask::LuaBindHooks::Reset();
         vask::LuaHostLibrary::Register();
         vask::UiInputLibrary::Register();
+        vask::LuaBindCustom::Bind(state);
         vask::LuaBinders::RunAll(state);
         state.Start();
         lua_register(state.L(), "BareFour", BareFour);
+        lua_register(state.L(), "BareSeven", BareSeven);
         state.DoString(R"(
             local G, E = EaseFunctions.GetValue, EaseFunctions.EaseType.easeOutQuad
             function viaEase(n) local s = 0 for i = 1, n do s = s + G(E, 0, 1, 0.5) end return s end
             local B = BareFour
             function viaBare(n) local s = 0 for i = 1, n do s = s + B(1, 0, 1, 0.5) end return s end
+            moved = SceneObject.New("moved")
+            local M, S, V = EF.MoveTo, BareSeven, Vec3.New(1, 2, 3)
+            function viaMoveTo(n) for i = 1, n do M(moved, "value", V, "seconds", 1, "localspace", true) end end
+            function viaBareSeven(n) for i = 1, n do S(moved, "value", V, "seconds", 1, "localspace", true) end end
         )", "bench");
     }
     torvex::Player player;
@@ -104,6 +121,26 @@ void BM_LuaEaseGetValue(benchmark::State& state) { RunLoop(state, "viaEase"); }
 void BM_LuaBareFourNumbersBaseline(benchmark::State& state) { RunLoop(state, "viaBare"); }
 BENCHMARK(BM_LuaEaseGetValue);
 BENCHMARK(BM_LuaBareFourNumbersBaseline);
+
+// Batches of 100 calls; the tweens a batch started are removed outside the timing.
+void RunMoveTo(benchmark::State& state, const char* fn) {
+    lua_State* L = Lua().state.L();
+    constexpr int kCalls = 100;
+    auto moved = torvex::SceneObject::Find("moved");
+    for (auto _ : state) {
+        lua_getglobal(L, fn);
+        lua_pushnumber(L, kCalls);
+        lua_call(L, 1, 0);
+        state.PauseTiming();
+        for (const auto& t : moved->GetComponents<tween::Tween>()) torvex::DestroyImmediate(t.Get());
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+void BM_LuaEfMoveToThreePairs(benchmark::State& state) { RunMoveTo(state, "viaMoveTo"); }
+void BM_LuaBareSevenArgumentsBaseline(benchmark::State& state) { RunMoveTo(state, "viaBareSeven"); }
+BENCHMARK(BM_LuaEfMoveToThreePairs);
+BENCHMARK(BM_LuaBareSevenArgumentsBaseline);
 
 // One full layout of a screen with all five panels present, beside writing the same twenty
 // vectors (four per panel) to the same rect transforms directly.

@@ -1,9 +1,11 @@
 #include "ui_input/UiInputLibrary.h"
 
+#include "lua_host/LuaBindCustom.h"
 #include "lua_host/LuaBinders.h"
 #include "platform/engine/ComponentClasses.h"
 #include "platform/tween/Tween.h"
 #include "ui_input/EaseFunctions.h"
+#include "ui_input/LuaEffect.h"
 #include "ui_input/Motion.h"
 #include "ui_input/PopItemTip.h"
 #include "ui_input/PressEffect.h"
@@ -24,6 +26,7 @@ void UiInputLibrary::Register() {
     torvex::ComponentClasses::Register<PopItemTip>();
     torvex::ComponentClasses::Register<UIAdapt>();
     LuaBinders::Add("UiInput", LuaBinders::UI_INPUT, &BindUiInput);
+    LuaBindCustom::Set("LuaEffect.Register", &LuaEffect::Register);
 }
 
 }  // namespace vask

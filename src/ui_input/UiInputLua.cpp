@@ -87,6 +87,9 @@ void BindUiInput(luart::LuaState& state) {
         .Fn<"Remove", &ActiveAnima::Remove>()
         .Fn<"IsPlaying", &ActiveAnima::IsPlaying>()
         .Method<"Restore", &ActiveAnima::Restore>()
+        .Field<"loop", &ActiveAnima::loop>()
+        .Field<"springFactor", &ActiveAnima::springFactor>()
+        .Field<"dampFactor", &ActiveAnima::dampFactor>()
         .End();
 
     luart::Class<"PopItemTip", PopItemTip, torvex::ScriptComponent>(state)

@@ -5,20 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "lua_host/LuaBindCustom.h"
-#include "lua_host/LuaBindHooks.h"
-#include "lua_host/LuaBinders.h"
-#include "lua_host/LuaHostLibrary.h"
 #include "platform/engine/Input.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/RectTransform.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/lua/LuaState.h"
 #include "support/LuaTestSupport.h"
+#include "ui_input/LuaFixture.h"
 #include "support/SteppedPlayer.h"
 #include "ui_input/PressEffect.h"
 #include "ui_input/Timers.h"
-#include "ui_input/UiInputLibrary.h"
 
 namespace vask {
 namespace {
@@ -127,14 +121,7 @@ TEST_F(TimerTest, TheHostSurvivesSceneLoadsAndIsMadeAgainAfterItsDestruction) {
 class TimerLuaTest : public TimerTest {
 protected:
     void SetUp() override {
-        Reset();
-        LuaHostLibrary::Register();
-        UiInputLibrary::Register();
-        lua_ = std::make_unique<luart::LuaState>();
-        LuaBinders::RunAll(*lua_);
-        lua_->Start();
-        logSub_ = torvex::EngineLog::threadedMessage().Subscribe(
-            [this](const torvex::LogEntry& e) { log_.push_back(e.message); });
+        lua_ = std::make_unique<test::UiInputLua>();
         Run(R"(
             frame = 0
             trace = {}
@@ -151,17 +138,8 @@ protected:
             end
         )");
     }
-    void TearDown() override {
-        torvex::EngineLog::threadedMessage().Unsubscribe(logSub_);
-        lua_.reset();
-        Reset();
-    }
-    static void Reset() {
-        LuaBindCustom::Reset();
-        LuaBinders::Reset();
-        LuaBindHooks::Reset();
-    }
-    void Run(const char* chunk) { lua_->DoString(chunk, "timers"); }
+    void TearDown() override { lua_.reset(); }
+    void Run(const char* chunk) { lua_->Run(chunk, "timers"); }
     void LuaFrames(int n) {
         for (int i = 0; i < n; ++i) {
             ++frame_;
@@ -186,9 +164,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<luart::LuaState> lua_;
-    uint64_t logSub_ = 0;
-    std::vector<std::string> log_;
+    std::unique_ptr<test::UiInputLua> lua_;
 };
 
 TEST_F(TimerLuaTest, EventsReachLuaFrameByFrameAndAreDroppedAtTheFinish) {
@@ -243,7 +219,7 @@ TEST_F(TimerLuaTest, AFailingHandlerIsLoggedAndTheTimerGoesOn) {
     LuaFrames(4);
     EXPECT_EQ(LuaTrace(), (Trace{"0:start", "1:run 0.25 0.25", "2:run 0.25 0.50", "2:expiry", "3:finish"}));
     int failures = 0;
-    for (const std::string& m : log_)
+    for (const std::string& m : lua_->log)
         if (m.find("TimerTask.OnRun failed: ") == 0 && m.find("no luck") != std::string::npos) ++failures;
     EXPECT_EQ(failures, 2);
 }
@@ -281,10 +257,16 @@ TEST_F(TimerLuaTest, ATimerOutlivingItsStateSkipsItsHandlers) {
         t:Start()
     )");
     LuaFrames(2);
-    lua_.reset();
-    log_.clear();
-    LuaFramesWithoutLua(4);
-    EXPECT_TRUE(log_.empty()) << log_.front();
+    std::vector<std::string> log;
+    {
+        // The fixture's log goes with the state: record what the frames log after it.
+        auto sub = torvex::EngineLog::threadedMessage().Subscribe(
+            [&log](const torvex::LogEntry& e) { log.push_back(e.message); });
+        lua_.reset();
+        LuaFramesWithoutLua(4);
+        torvex::EngineLog::threadedMessage().Unsubscribe(sub);
+    }
+    EXPECT_TRUE(log.empty()) << log.front();
 }
 
 // ---------------------------------------------------------------------------------------------
