@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "assets/AssetLink.h"
+#include "assets/PackTexture.h"
 #include "platform/corelib/Random.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
@@ -233,9 +235,184 @@ void UIParticle::SetTilesY(int v) noexcept {
     mTilesY = v;
 }
 
-torvex::Ref<torvex::Texture> UIParticle::mainTexture() const { return mTex; }
+// ---- drawing ----------------------------------------------------------------------------------
 
-void UIParticle::OnPopulateMesh(torvex::MeshBuilder& vh) { vh.Clear(); }
+torvex::Ref<torvex::Texture> UIParticle::mainTexture() const {
+    if (mPackable && mPackTexture) return mPackTexture;
+    return mTex;
+}
+
+void UIParticle::SetTexture(torvex::Ref<torvex::Texture> t) {
+    if (t == mTex && static_cast<bool>(t) == static_cast<bool>(mTex)) return;
+    mTex = std::move(t);
+    if (mPackable && PackTexture::Add(this)) return;
+    SetVerticesDirty();
+    SetMaterialDirty();
+}
+
+void UIParticle::SetPackable(bool on) {
+    if (on == mPackable) return;
+    mPackable = on;
+    if (on) PackTexture::Add(this);
+    else PackTexture::Remove(this);
+}
+
+void UIParticle::OnPackTexture(const torvex::Ref<torvex::Texture>& tex, const util::Matrix2D& m2d) {
+    if (tex == mPackTexture && static_cast<bool>(tex) == static_cast<bool>(mPackTexture) && m2d == mPackMatrix2D)
+        return;
+    mPackTexture = tex;
+    mPackMatrix2D = m2d;
+    mUVLength = -1;
+    SetVerticesDirty();
+    SetMaterialDirty();
+}
+
+void UIParticle::SetFlip(UIFlip f) {
+    if (f == mFlip) return;
+    mFlip = f;
+    mUVLength = -1;
+    SetVerticesDirty();
+}
+
+namespace {
+UIFlip Mirrored(UIFlip f) {
+    switch (f) {
+        case UIFlip::Nothing: return UIFlip::Horizontally;
+        case UIFlip::Left: return UIFlip::Right;
+        case UIFlip::Right: return UIFlip::Left;
+        case UIFlip::Horizontally: return UIFlip::Nothing;
+        case UIFlip::Vertically: return UIFlip::Both;
+        case UIFlip::Both: return UIFlip::Vertically;
+        default: return f;
+    }
+}
+}  // namespace
+
+void UIParticle::FlipHorizontal(bool withChild) {
+    mFlip = Mirrored(mFlip);
+    if (!withChild) return;
+    torvex::Transform* t = transform();
+    if (!t) return;
+    const std::vector<torvex::Transform*> children = t->children();
+    for (torvex::Transform* child : children) {
+        torvex::SceneObject* go = child ? child->sceneObject() : nullptr;
+        if (auto emitter = go ? go->GetComponent<UIParticle>() : nullptr) emitter->FlipHorizontal(true);
+    }
+}
+
+bool UIParticle::OnApplyAsset(const std::string& field, torvex::Ref<torvex::Object>& from,
+                              const torvex::Ref<torvex::Object>& to) {
+    const torvex::Ref<torvex::Object> force = AssetLink::FORCE_APPLY_FROM();
+    if (field == "mTex") {
+        if (from == force || from == torvex::Ref<torvex::Object>(mTex)) {
+            SetTexture(to.As<torvex::Texture>());
+            from = torvex::Ref<torvex::Object>(mTex);
+        }
+        return true;
+    }
+    if (field == AssetLink::FIELD_UI_GRAPHIC_MAT) {
+        if (from == force || from == torvex::Ref<torvex::Object>(material())) {
+            SetMaterial(to.As<torvex::Material>());
+            from = torvex::Ref<torvex::Object>(material());
+        }
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Which slot each tile corner (BL, TL, TR, BR) goes to.
+std::array<int, 4> FlipSlots(UIFlip f) {
+    switch (f) {
+        case UIFlip::Left: return {1, 2, 3, 0};
+        case UIFlip::Right: return {3, 0, 1, 2};
+        case UIFlip::Horizontally: return {3, 2, 1, 0};
+        case UIFlip::Vertically: return {1, 0, 3, 2};
+        case UIFlip::Both: return {2, 3, 0, 1};
+        default: return {0, 1, 2, 3};
+    }
+}
+
+void PutTile(std::array<torvex::Vec2, 4>& frame, const std::array<int, 4>& slots, float uL, float uR, float vB,
+             float vT) {
+    frame[static_cast<size_t>(slots[0])] = {uL, vB};
+    frame[static_cast<size_t>(slots[1])] = {uL, vT};
+    frame[static_cast<size_t>(slots[2])] = {uR, vT};
+    frame[static_cast<size_t>(slots[3])] = {uR, vB};
+}
+
+}  // namespace
+
+void UIParticle::GenUV() {
+    mUVLength = 0;
+    const std::array<int, 4> slots = FlipSlots(mFlip);
+    if (hasFrameAnimation) {
+        const int L = mTilesX * mTilesY;
+        mUVLength = L;
+        if (L > 0) {
+            if (mUV.size() < static_cast<size_t>(L)) mUV.resize(static_cast<size_t>(L));
+            const float du = 1.0f / static_cast<float>(mTilesX);
+            const float dv = 1.0f / static_cast<float>(mTilesY);
+            for (int i = 0; i < mTilesY; ++i)
+                for (int j = 0; j < mTilesX; ++j) {
+                    const float uL = static_cast<float>(j) * du;
+                    const float vB = dv * static_cast<float>(mTilesY - 1 - i);
+                    PutTile(mUV[static_cast<size_t>(i * mTilesX + j)], slots, uL, uL + du, vB, vB + dv);
+                }
+        }
+    } else {
+        mUVLength = 1;
+        if (mUV.empty()) mUV.resize(1);
+        PutTile(mUV[0], slots, 0.0f, 1.0f, 0.0f, 1.0f);
+    }
+    if (mUVLength < 1) return;
+    if (mPackable && mPackTexture && mainTexture() == mPackTexture)
+        for (int f = 0; f < mUVLength; ++f)
+            for (torvex::Vec2& uv : mUV[static_cast<size_t>(f)]) uv = mPackMatrix2D.MultiplyPoint2x3(uv);
+    for (Particle& p : mParticles) p.SetAnimatedFrame(std::min(p.animatedFrame(), mUVLength - 1));
+}
+
+void UIParticle::OnPopulateMesh(torvex::MeshBuilder& vh) {
+    vh.Clear();
+    if (mParticles.empty() || !mainTexture()) return;
+    if (mUVLength < 0) GenUV();
+    if (mUVLength <= 0) return;
+    const Color g = color();
+    const torvex::Rect rect = GetPixelAdjustedRect();
+    const float w = rect.width;
+    const float h = rect.height;
+    torvex::Transform* tr = transform();
+    const Vec3 e = tr ? tr->eulerAngles() : Vec3{};
+    int b = 0;
+    for (const Particle& p : mParticles) {
+        const Vec3 at = mR2L.MultiplyPoint3x4(p.position);
+        const float scale = p.size() * p.animatedSize();
+        const Vec3 s{scale, scale, scale};
+        const Color c{p.color.r * p.animatedColor.r * g.r, p.color.g * p.animatedColor.g * g.g,
+                      p.color.b * p.animatedColor.b * g.b, p.color.a * p.animatedColor.a * g.a};
+        const torvex::Rgba8 c32(c);
+        const int frame = std::clamp(p.animatedFrame(), 0, mUVLength - 1);
+        const std::array<torvex::Vec2, 4>& uv = mUV[static_cast<size_t>(frame)];
+        std::array<Vec3, 4> corners;
+        if (!isStretched) {
+            const Mat4 m = Mat4::TRS(at, Quat::Euler(-e.x, -e.y, -p.rotation() - e.z), s);
+            corners = {m.MultiplyPoint3x4({-w / 2, -h / 2, 0}), m.MultiplyPoint3x4({-w / 2, h / 2, 0}),
+                       m.MultiplyPoint3x4({w / 2, h / 2, 0}), m.MultiplyPoint3x4({w / 2, -h / 2, 0})};
+        } else {
+            const Vec3 v = p.velocity + p.animatedVelocity;
+            const Vec3 f = v.Normalized() * (w * lengthScale) + v * speedScale;
+            const Vec3 d = Vec3{-v.y, v.x, 0.0f}.Normalized() * (h * 0.5f);
+            const Mat4 m = Mat4::TRS(at, Quat::Identity(), s);
+            corners = {m.MultiplyPoint3x4(Vec3{} - d), m.MultiplyPoint3x4(d), m.MultiplyPoint3x4(f + d),
+                       m.MultiplyPoint3x4(f - d)};
+        }
+        for (size_t k = 0; k < 4; ++k) vh.AddVert(corners[k], c32, uv[k]);
+        vh.AddTriangle(b, b + 1, b + 2);
+        vh.AddTriangle(b + 2, b + 3, b);
+        b += 4;
+    }
+}
 
 void UIParticle::ComputeMatrices() {
     torvex::Transform* e = transform();
@@ -253,10 +430,14 @@ void UIParticle::OnEnable() {
     ComputeMatrices();
     mMove = Vec3{};
     if (torvex::Transform* e = transform()) mLastPos = mL2R.MultiplyPoint3x4(e->localPosition());
+    if (mPackable) PackTexture::Add(this);
     MaskableGraphic::OnEnable();
 }
 
-void UIParticle::OnDisable() { MaskableGraphic::OnDisable(); }
+void UIParticle::OnDisable() {
+    MaskableGraphic::OnDisable();
+    if (mPackable) PackTexture::Remove(this);
+}
 
 // The start occasion: behaviours of the engine get none, so it runs at the first update, which
 // comes after the start phase and before any late step.

@@ -5,7 +5,9 @@
 // over the whole chain below an emitter. Positions are kept in the space of `Relative` (world
 // space without one), velocities in the emitter's local space.
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +22,9 @@
 #include "platform/engine/math/Quat.h"
 #include "platform/engine/math/Vec.h"
 #include "platform/engine/ui/Graphic.h"
+#include "assets/IAssetApply.h"
+#include "assets/IPackable.h"
+#include "util/Matrix2D.h"
 
 namespace vask {
 
@@ -27,7 +32,7 @@ namespace vask {
 enum class UIFlip : std::int32_t { Nothing = 0, Left = 1, Right = 2, Horizontally = 3, Vertically = 4, Both = 5 };
 const corelib::Type& StaticTypeOf(const UIFlip*);
 
-class UIParticle : public torvex::MaskableGraphic {
+class UIParticle : public torvex::MaskableGraphic, public IPackable, public IAssetApplySpecify, public IAssetApply {
 public:
     enum class ValueStyle : std::int32_t { Const = 0, Curve = 1, RandomTwoConstants = 2, RandomTwoCurves = 3 };
     enum class ShapeStyle : std::int32_t { Sphere = 0, HemiSphere = 1, Cone = 2, Box = 3, Ellipsoid = 4 };
@@ -220,7 +225,26 @@ public:
     void SetCycles(int v) noexcept { mCycles = v > 1 ? v : 1; }
     const std::shared_ptr<VarFloat>& frameOverLifeTime() const noexcept { return mFrameOverLifeTime; }
 
+    // The drawing side. The page texture while packed and handed one, else `mTex`.
     torvex::Ref<torvex::Texture> mainTexture() const override;
+    torvex::Ref<torvex::Texture> texture() const override { return mTex; }
+    // A new texture redraws, unless the packer takes it (it answers through OnPackTexture).
+    void SetTexture(torvex::Ref<torvex::Texture> t);
+    bool packable() const override { return mPackable; }
+    void SetPackable(bool on);
+    void OnPackTexture(const torvex::Ref<torvex::Texture>& tex, const util::Matrix2D& m2d) override;
+    UIFlip flip() const noexcept { return mFlip; }
+    // A change regenerates the uv table and redraws.
+    void SetFlip(UIFlip f);
+    // Mirrors the flip left to right, storing it only: it shows at the next regeneration of
+    // the uv table. With `withChild`, every child emitter in sibling order, recursively.
+    void FlipHorizontal(bool withChild);
+    std::string assetFieldName() const override { return "mTex"; }
+    bool OnApplyAsset(const std::string& field, torvex::Ref<torvex::Object>& from,
+                      const torvex::Ref<torvex::Object>& to) override;
+    // The uv table: `uvLength()` valid frames of four corner slots (BL, TL, TR, BR of a quad).
+    int uvLength() const noexcept { return mUVLength; }
+    const std::vector<std::array<torvex::Vec2, 4>>& uvTable() const noexcept { return mUV; }
 
     void OnEnable() override;
     void OnDisable() override;
@@ -287,6 +311,8 @@ public:
 protected:
     // The quads come with the drawing side; until then an emitter draws nothing.
     void OnPopulateMesh(torvex::MeshBuilder& vh) override;
+    // Regenerates the uv table (flip, tiles, the pack matrix) and clamps the live frames.
+    void GenUV();
 
 private:
     void OnStart();
@@ -309,9 +335,11 @@ private:
     bool mPause = false;
     bool mStarted = false;
 
-protected:
     // Frames of the texture-sheet table that are valid (-1: stale, 0: nothing to draw).
     std::int32_t mUVLength = -1;
+    std::vector<std::array<torvex::Vec2, 4>> mUV;
+    torvex::Ref<torvex::Texture> mPackTexture;
+    util::Matrix2D mPackMatrix2D;
 };
 
 const corelib::Type& StaticTypeOf(const UIParticle::ValueStyle*);
