@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine/Object.h"
+#include "platform/engine/detail/ComponentPool.h"
 
 namespace torvex {
 
@@ -171,7 +172,12 @@ private:
 namespace detail {
 template <typename T>
 std::shared_ptr<Component> MakeComponent() {
+#if defined(__SANITIZE_ADDRESS__)
+    // Plain heap blocks, so AddressSanitizer still sees every freed component.
     return std::make_shared<T>();
+#else
+    return std::allocate_shared<T>(PoolAllocator<T>());
+#endif
 }
 // The occasion bits of class T: those of Behaviour's occasions that T (or a base between it and
 // Behaviour) overrides.
