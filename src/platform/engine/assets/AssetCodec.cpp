@@ -359,6 +359,8 @@ Ref<Object> AssetCodec::Decode(const BundleEntry& e, const DependencyResolver& d
             const corelib::Type* type = DataObject::FindClass(typeName);
             ObjectTemplate::ApplyFields(corelib::Value::FromObject(obj), *type, parsed, assets);
             ObjectTable::Add(obj);
+            // The wake sees the object's own name (a data object may look itself up by it).
+            obj->SetName(e.name);
             obj->OnLoaded();
             out = Ref<DataObject>(obj);
             break;
