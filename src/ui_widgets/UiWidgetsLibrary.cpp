@@ -1,11 +1,17 @@
 #include "ui_widgets/UiWidgetsLibrary.h"
 
+#include "assets/PackTexture.h"
 #include "lua_host/LuaBinders.h"
 #include "platform/engine/ComponentClasses.h"
 #include "platform/engine/Light.h"
 #include "platform/engine/Renderer.h"
 #include "platform/engine/SpriteRenderer.h"
+#include "platform/engine/assets/DataObject.h"
+#include "platform/engine/assets/Shader.h"
+#include "ui_widgets/UIAtlas.h"
+#include "ui_widgets/UIImage.h"
 #include "ui_widgets/UIParticle.h"
+#include "ui_widgets/UIRawImage.h"
 #include "ui_widgets/UIWrapItemTween.h"
 #include "ui_widgets/UiWidgetsLua.h"
 
@@ -17,6 +23,12 @@ void UiWidgetsLibrary::Register() {
     torvex::ComponentClasses::Register<torvex::Light>();
     torvex::ComponentClasses::Register<UIWrapItemTween>();
     torvex::ComponentClasses::Register<UIParticle>();
+    torvex::DataObject::RegisterClass<UIAtlas>();
+    torvex::ComponentClasses::Register<UIImage>();
+    torvex::ComponentClasses::Register<UIRawImage>();
+    // The packable widgets' pages are painted with the packer's copy shader.
+    if (!torvex::Shader::Find(PackTexture::NORMAL_SHADER))
+        torvex::Shader::Register(PackTexture::NORMAL_SHADER, torvex::ShaderBlend::Copy);
     LuaBinders::Add("UiWidgets", LuaBinders::UI_WIDGETS, &BindUiWidgets);
 }
 

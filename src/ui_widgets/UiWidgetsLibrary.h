@@ -1,5 +1,6 @@
 #pragma once
-// The registration of the UI widgets library: its component classes and its Lua binder.
+// The registration of the UI widgets library: its data-object and component classes and its Lua
+// binder.
 // Calling it again changes nothing.
 
 namespace vask {

@@ -46,6 +46,7 @@ void BindUiWidgets(luart::LuaState& state) {
         .Fns<"CalculateUIRect", &RectOwn, &RectOwnWith, &RectIn, &RectInWith>()
         .End();
     state.EndModule();
+    BindPackableWidgets(state);
 }
 
 }  // namespace vask

@@ -8,5 +8,7 @@ class LuaState;
 namespace vask {
 
 void BindUiWidgets(luart::LuaState& state);
+// The packable widgets' classes (UiWidgetsPackableLua.cpp), bound by BindUiWidgets.
+void BindPackableWidgets(luart::LuaState& state);
 
 }  // namespace vask

@@ -136,3 +136,6 @@ demoAudio = require "demo.audio"
 
 -- The intro movie (demo/movie.lua).
 demoMovie = require "demo.movie"
+
+-- The packable widgets: atlas icons packed at run time and a raw image (demo/packables.lua).
+require "demo.packables"
