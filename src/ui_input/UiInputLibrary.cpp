@@ -5,6 +5,7 @@
 #include "platform/engine/ComponentClasses.h"
 #include "platform/tween/Tween.h"
 #include "ui_input/EaseFunctions.h"
+#include "ui_input/LuaButton.h"
 #include "ui_input/LuaEffect.h"
 #include "ui_input/Motion.h"
 #include "ui_input/PopItemTip.h"
@@ -25,7 +26,11 @@ void UiInputLibrary::Register() {
     torvex::ComponentClasses::Register<TimerUtility>();
     torvex::ComponentClasses::Register<PopItemTip>();
     torvex::ComponentClasses::Register<UIAdapt>();
+    // The two buttons; their abstract base is found by its name "LuaButton" (the luaBtn getter).
+    torvex::ComponentClasses::Register<LuaButtonCom>();
+    torvex::ComponentClasses::Register<LuaButtonDrag>();
     LuaBinders::Add("UiInput", LuaBinders::UI_INPUT, &BindUiInput);
+    LuaBindCustom::Set("LuaButton.Register", &LuaButton::Register);
     LuaBindCustom::Set("LuaEffect.Register", &LuaEffect::Register);
 }
 

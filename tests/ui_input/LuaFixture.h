@@ -1,7 +1,8 @@
 #pragma once
 // A Lua state bound as the host binds its main state (the registration hub, then the binders)
-// with the Lua host's and this library's registrations, and the engine log recorded. Make it
-// after the player; the registrations are emptied again when it goes.
+// with the registrations of the Lua host, the Lua component layer and this library, and the
+// engine log recorded. Make it after the player; the registrations are emptied again when it
+// goes.
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "lua_host/LuaBindHooks.h"
 #include "lua_host/LuaBinders.h"
 #include "lua_host/LuaHostLibrary.h"
+#include "lua_components/LuaComponentsLibrary.h"
 #include "platform/engine/Log.h"
 #include "platform/lua/LuaState.h"
 #include "ui_input/UiInputLibrary.h"
@@ -23,6 +25,7 @@ public:
     UiInputLua() {
         Reset();
         LuaHostLibrary::Register();
+        LuaComponentsLibrary::Register();
         UiInputLibrary::Register();
         state_ = std::make_unique<luart::LuaState>();
         LuaBindCustom::Bind(*state_);
