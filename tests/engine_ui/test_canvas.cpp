@@ -70,6 +70,37 @@ end
     EXPECT_EQ(img->canvasRenderer()->colors()[0], Rgba8(255, 0, 0, 255));
 }
 
+// A copied canvas that the screen resizes: its stretched graphic is rebuilt at the new size.
+TEST_F(CanvasTest, ACopiedStretchedGraphicFollowsTheScreenItsCanvasFits) {
+    auto tpl = ObjectTemplate::Build(R"(vask-template 2
+object 1 "Screen"
+  sizeDelta (800, 600)
+  component 2 "Canvas"
+  end
+  object 3 "Back"
+    anchorMin (0, 0)
+    anchorMax (1, 1)
+    sizeDelta (0, 0)
+    component 4 "Image"
+    end
+  end
+end
+)",
+                                     nullptr);
+    auto copy = Instantiate(tpl);
+    auto* img = copy->transform()->Find("Back")->sceneObject()->GetComponent<Image>().Get();
+    Frame();
+    auto width = [&] {
+        const auto& p = img->canvasRenderer()->positions();
+        return p.size() == 4 ? p[2].x - p[0].x : -1.0f;
+    };
+    EXPECT_EQ(width(), 800.0f);
+    Screen::SetSize(600, 800);
+    Frame();
+    EXPECT_EQ(img->rectTransform()->rect().width, 600.0f);
+    EXPECT_EQ(width(), 600.0f) << "the mesh is built for the new rect";
+}
+
 // The setter refuses a factor that is not positive; a template sets the field directly.
 TEST_F(CanvasTest, AScaleFactorFromATemplateThatIsNotPositiveCountsAsOne) {
     auto tpl = ObjectTemplate::Build("vask-template 2\nobject 1 \"C\"\n  sizeDelta (10, 10)\n  component 2 \"Canvas\"\n    scaleFactor = 0\n  end\nend\n",

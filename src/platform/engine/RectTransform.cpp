@@ -33,7 +33,9 @@ void RectTransform::Refresh() {
     localPosition_.y = ref.y + anchoredPosition_.y;
     MarkChanged();
     Rect r = rect();
-    bool changed = lastRectKnown_ && !r.Equals(lastRect_);
+    // A rect not seen yet (a fresh copy) may differ from the one its graphics were built for:
+    // it counts as changed, so the object and its children hear of it.
+    bool changed = !lastRectKnown_ || !r.Equals(lastRect_);
     lastRect_ = r;
     lastRectKnown_ = true;
     if (!changed) return;
