@@ -40,6 +40,9 @@ demo: deps
 	rm -rf build/release/examples/demo/out
 	build/release/apps/gameserver/vask-gameserver --background --scenario examples/demo/server/scenario.json --port-file build/release/examples/demo/out/gameserver.json --record build/release/examples/demo/out/gameserver-record.jsonl --http build/release/examples/demo/web
 	build/release/apps/player/vask-player $(PLAYER_FLAGS) --persistent build/release/examples/demo/out --audio-out build/release/examples/demo/out/demo-mix.wav \
+	  --input examples/demo/input.txt --capture 37:build/release/examples/demo/out/controls-37.png \
+	  --capture 60:build/release/examples/demo/out/controls-60.png --capture 119:build/release/examples/demo/out/turn-119.png \
+	  --capture 123:build/release/examples/demo/out/turn-123.png --capture 140:build/release/examples/demo/out/turn-140.png \
 	  --capture 1:build/release/examples/demo/out/screen-1.png --capture 4:build/release/examples/demo/out/screen-4.png \
 	  --capture 20:build/release/examples/demo/out/effects-20.png --capture 40:build/release/examples/demo/out/effects-40.png \
 	  --capture 80:build/release/examples/demo/out/effects-80.png \

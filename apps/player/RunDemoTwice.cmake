@@ -4,7 +4,7 @@
 foreach(run 1 2)
   file(REMOVE_RECURSE ${GAME}/out)
   execute_process(
-    COMMAND ${PLAYER} --frames 100000 --persistent ${GAME}/out ${GAME}
+    COMMAND ${PLAYER} --frames 100000 --persistent ${GAME}/out --input ${INPUT} ${GAME}
     RESULT_VARIABLE rc
     OUTPUT_VARIABLE out
     ERROR_VARIABLE err)

@@ -366,9 +366,46 @@ void BaseUIAdapt::OnScreenRotation(int o, bool anim) {
     }
 }
 
+const corelib::Type& StaticTypeOf(const BaseUIAdapt::Fit*) {
+    static const corelib::Type& t = corelib::Type::Register<BaseUIAdapt::Fit>("BaseUIAdapt.Fit", "Vask")
+                                        .EnumValue("Fixed", BaseUIAdapt::Fit::Fixed)
+                                        .EnumValue("Unidirection", BaseUIAdapt::Fit::Unidirection)
+                                        .EnumValue("Bidirection", BaseUIAdapt::Fit::Bidirection)
+                                        .Done();
+    return t;
+}
+
+// Flags: a template gives their sum as a number.
+const corelib::Type& StaticTypeOf(const BaseUIAdapt::SafeArea*) {
+    static const corelib::Type& t = corelib::Type::Register<BaseUIAdapt::SafeArea>("BaseUIAdapt.SafeArea", "Vask")
+                                        .EnumValue("None", BaseUIAdapt::SafeArea::None)
+                                        .EnumValue("Constrained", BaseUIAdapt::SafeArea::Constrained)
+                                        .EnumValue("Top", BaseUIAdapt::SafeArea::Top)
+                                        .EnumValue("Bottom", BaseUIAdapt::SafeArea::Bottom)
+                                        .EnumValue("Left", BaseUIAdapt::SafeArea::Left)
+                                        .EnumValue("Right", BaseUIAdapt::SafeArea::Right)
+                                        .Done();
+    return t;
+}
+
+const corelib::Type& StaticTypeOf(const BaseUIAdapt::Style*) {
+    static const corelib::Type& t = corelib::Type::Register<BaseUIAdapt::Style>("BaseUIAdapt.Style", "Vask")
+                                        .Field("fit", &BaseUIAdapt::Style::fit)
+                                        .Field("safeArea", &BaseUIAdapt::Style::safeArea)
+                                        .Field("portraitHeight", &BaseUIAdapt::Style::portraitHeight)
+                                        .Field("landscapeHeight", &BaseUIAdapt::Style::landscapeHeight)
+                                        .Done();
+    return t;
+}
+
 const corelib::Type& BaseUIAdapt::StaticType() {
     static const corelib::Type& type = corelib::Type::Register<BaseUIAdapt>("BaseUIAdapt", "Vask")
                                            .Base<torvex::ScriptComponent>()
+                                           .Field("mTopStyle", &BaseUIAdapt::mTopStyle)
+                                           .Field("mTabStyle", &BaseUIAdapt::mTabStyle)
+                                           .Field("mShowStyle", &BaseUIAdapt::mShowStyle)
+                                           .Field("mOptStyle", &BaseUIAdapt::mOptStyle)
+                                           .Field("mRootStyle", &BaseUIAdapt::mRootStyle)
                                            .Field("animateSmoothly", &BaseUIAdapt::animateSmoothly)
                                            .Done();
     return type;

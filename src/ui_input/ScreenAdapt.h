@@ -124,6 +124,11 @@ private:
     torvex::RoutineHandle mRoutine;
 };
 
+// Run-time types of the style, its fit and its safe-area flags (the panels' styles are template fields).
+const corelib::Type& StaticTypeOf(const BaseUIAdapt::Fit*);
+const corelib::Type& StaticTypeOf(const BaseUIAdapt::SafeArea*);
+const corelib::Type& StaticTypeOf(const BaseUIAdapt::Style*);
+
 class UIAdapt : public BaseUIAdapt {
 public:
     static const corelib::Type& StaticType();

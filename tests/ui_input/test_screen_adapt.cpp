@@ -7,7 +7,9 @@
 #include <optional>
 
 #include "core/ScreenEvent.h"
+#include "platform/engine/ComponentClasses.h"
 #include "platform/engine/Object.h"
+#include "platform/engine/assets/ObjectTemplate.h"
 #include "platform/engine/RectTransform.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/SceneObject.h"
@@ -396,6 +398,40 @@ TEST_F(AnimatedTest, ARectDestroyedDuringItsTweenIsSkipped) {
     sp_.Frames(5, kDt);
     ExpectBox(Panel("pnl_opt"), {{0, 0}, {1, 0}, {0, 120}, {0, 200}}, "opt");
     ui_->StopTween();
+}
+
+}  // namespace
+}  // namespace vask
+
+namespace vask {
+namespace {
+
+// The panels' styles are template fields: records of fit, safe-area flags and heights.
+TEST(AdaptTemplate, StylesComeFromTemplateRecords) {
+    vask::test::SteppedPlayer sp;
+    torvex::ComponentClasses::Register<UIAdapt>();
+    auto tpl = torvex::ObjectTemplate::Build(R"(vask-template 2
+object 1 "Screen"
+  component 2 "UIAdapt"
+    mTopStyle = {fit = "Unidirection", safeArea = 3, portraitHeight = 120, landscapeHeight = 80}
+    mRootStyle = {portraitHeight = 1000, landscapeHeight = 560}
+    animateSmoothly = true
+  end
+end
+)",
+                                             {});
+    ASSERT_TRUE(tpl);
+    auto ui = tpl->GetComponent<UIAdapt>();
+    ASSERT_TRUE(ui);
+    EXPECT_EQ(ui->mTopStyle.fit, BaseUIAdapt::Fit::Unidirection);
+    EXPECT_EQ(static_cast<int>(ui->mTopStyle.safeArea), 3) << "Constrained and Top";
+    EXPECT_EQ(ui->mTopStyle.portraitHeight, 120.0f);
+    EXPECT_EQ(ui->mTopStyle.landscapeHeight, 80.0f);
+    EXPECT_EQ(ui->mRootStyle.fit, BaseUIAdapt::Fit::Fixed);
+    EXPECT_EQ(ui->mRootStyle.landscapeHeight, 560.0f);
+    EXPECT_TRUE(ui->animateSmoothly);
+    torvex::DestroyImmediate(tpl);
+    BaseUIAdapt::ResetForTest();
 }
 
 }  // namespace

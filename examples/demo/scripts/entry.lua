@@ -3,6 +3,7 @@ local config = require "demo.config"
 local demoAudio  -- the music part, started last
 local demoMotion = require "demo.motion"  -- a spinner, a spring counter and two tips
 local demoEffects = require "demo.effects"  -- boxes moved, scaled, coloured, shaken, spun and jolted by EF
+local demoControls = require "demo.controls"  -- a button, a toggle, a slider; the layout panels
 local demoWidgets = require "demo.widgets"  -- UI bounds, a spring approach, a particle burst
 local demoMovie  -- the intro movie, started last
 
@@ -91,7 +92,7 @@ UpdateBeat:Add(function(dt)
     end
     hero.transform:Translate(1, 0, 0)
     if notes and introDone and demoAudio.done and demoMovie.done and download.done() and demoMotion.done and
-        demoEffects.done and sdk.done and frames >= config.quitAfterFrames then
+        demoEffects.done and demoControls.done and sdk.done and frames >= config.quitAfterFrames then
         local p = hero.transform.localPosition
         TLog(string.format("demo: %s moved to (%g, %g, %g)", hero.name, p.x, p.y, p.z))
         TLog(string.format("demo: %d frames of %.4f s, quitting", frames, dt))
