@@ -4,13 +4,13 @@
 #include <cmath>
 #include <limits>
 
-#include "assets/AssetLink.h"
 #include "assets/PackTexture.h"
 #include "platform/corelib/Random.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/math/Random.h"
 #include "platform/engine/ui/MeshBuilder.h"
+#include "ui_widgets/GraphicAssetApply.h"
 #include "util/MathEx.h"
 
 namespace vask {
@@ -302,22 +302,7 @@ void UIParticle::FlipHorizontal(bool withChild) {
 
 bool UIParticle::OnApplyAsset(const std::string& field, torvex::Ref<torvex::Object>& from,
                               const torvex::Ref<torvex::Object>& to) {
-    const torvex::Ref<torvex::Object> force = AssetLink::FORCE_APPLY_FROM();
-    if (field == "mTex") {
-        if (from == force || from == torvex::Ref<torvex::Object>(mTex)) {
-            SetTexture(to.As<torvex::Texture>());
-            from = torvex::Ref<torvex::Object>(mTex);
-        }
-        return true;
-    }
-    if (field == AssetLink::FIELD_UI_GRAPHIC_MAT) {
-        if (from == force || from == torvex::Ref<torvex::Object>(material())) {
-            SetMaterial(to.As<torvex::Material>());
-            from = torvex::Ref<torvex::Object>(material());
-        }
-        return true;
-    }
-    return false;
+    return ApplyTextureOrMaterial(*this, field, from, to);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "ui_widgets/UIImage.h"
 #include "ui_widgets/UIParticle.h"
 #include "ui_widgets/UIRawImage.h"
+#include "ui_widgets/UITrail.h"
 #include "ui_widgets/UIWrapItemTween.h"
 #include "ui_widgets/UiWidgetsLua.h"
 
@@ -29,6 +30,7 @@ void UiWidgetsLibrary::Register() {
     // The packable widgets' pages are painted with the packer's copy shader.
     if (!torvex::Shader::Find(PackTexture::NORMAL_SHADER))
         torvex::Shader::Register(PackTexture::NORMAL_SHADER, torvex::ShaderBlend::Copy);
+    torvex::ComponentClasses::Register<UITrail>();
     LuaBinders::Add("UiWidgets", LuaBinders::UI_WIDGETS, &BindUiWidgets);
 }
 
