@@ -1,5 +1,6 @@
 #include "net/Server.h"
 
+#include <cctype>
 #include <charconv>
 #include <mutex>
 
@@ -67,6 +68,19 @@ bool Server::Config::Compare(const Config* a, const Config* b) {
     return a->host == b->host && a->port == b->port && a->zone == b->zone;
 }
 
+bool Server::IsSecretKey(std::string_view key) {
+    std::string k;
+    k.reserve(key.size());
+    for (char c : key)
+        if (c != '_' && c != '-') k += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (k == "pwd" || k == "pass") return true;
+    for (std::string_view part : {"password", "passwd", "token", "sessionkey"})
+        if (k.find(part) != std::string::npos) return true;
+    return false;
+}
+
+std::string Server::DebugDump(const netclient::TypedObject* obj) { return obj ? obj->Dump(&IsSecretKey) : "null"; }
+
 void Server::SetClientFactory(ClientFactory factory) { Factory() = std::move(factory); }
 
 Server::Server() : mReqList(32), mTasks(static_cast<size_t>(util::HashHelpers::GetPrime(32))) {
@@ -119,6 +133,8 @@ Server::Config& Server::RequireConfig(const char* what) const {
 int32_t Server::Compress() const { return RequireConfig("Compress").compress; }
 bool Server::Encrypt() const { return RequireConfig("Encrypt").encrypt; }
 bool Server::debug() const { return RequireConfig("debug").debug; }
+
+void Server::SetDebug(bool on) { RequireConfig("debug").debug = on; }
 
 void Server::SetCompress(int32_t value) {
     RequireConfig("Compress").compress = value;
@@ -383,7 +399,7 @@ void Server::Login() {
         auto data = GetLoginData();
         if (!data) return;
         mLoginExpTime = RunTime() + static_cast<float>(mRequestTimeout);
-        if (mConfig && mConfig->debug) Info(debugTag + " login : " + data->Dump());
+        if (mConfig && mConfig->debug) Info(debugTag + " login : " + DebugDump(data.get()));
         mSocketClient->SendLogin("", "", mConfig ? mConfig->zone : "", data);
     } else if (mSocketClient && mSocketClient->IsConnecting()) {
         mStatus = Status::Connecting;
@@ -480,7 +496,7 @@ void Server::OnLogin(const Event& e) {
     mSendTime = 0;
     mReceiveTime = 0;
     if (mConfig && mConfig->debug)
-        Info(debugTag + " <- login  data:" + (e.data ? e.data->Dump() : "null"));
+        Info(debugTag + " <- login  data:" + DebugDump(e.data.get()));
     else
         Info(debugTag + " <- login  success");
     OnLoginSuccess(e.data);
@@ -507,7 +523,7 @@ void Server::OnExtensionResponse(const Event& e) {
     const int32_t tsn = obj->Contains(FN_TASK_SN) ? obj->GetInt(FN_TASK_SN) : -1;
     const int32_t ret = obj->GetInt(FN_RESULT);
     std::string line = debugTag + " <- taskSN=" + std::to_string(tsn) + "  ret:" + std::to_string(ret);
-    if (mConfig && mConfig->debug) line += "  func:" + e.cmd + "  zqv:" + obj->Dump();
+    if (mConfig && mConfig->debug) line += "  func:" + e.cmd + "  zqv:" + DebugDump(obj.get());
     Info(line);
     corelib::Value result = OnGameEvent(tsn, ret, e.cmd, obj);
     if (tsn > 0 && mTaskCount > 0) {

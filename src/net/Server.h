@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "net/SvrTask.h"
@@ -59,6 +60,13 @@ public:
     // Compression thresholds: "off", and the floor of a set one.
     static constexpr uint32_t COMPRESS_OFF = 2000000;
     static constexpr int32_t COMPRESS_MIN = 128;
+
+    // Whether a key names a secret, which debug logs never show: compared without case, "_"
+    // and "-", a key that is "pwd" or "pass" or contains "password", "passwd", "token" or
+    // "sessionkey".
+    static bool IsSecretKey(std::string_view key);
+    // The dump of a typed object for the debug logs, secrets as ***; "null" for none.
+    static std::string DebugDump(const netclient::TypedObject* obj);
 
     using ClientFactory = std::function<std::shared_ptr<netclient::Client>()>;
     // The factory of every new client of every Server (the Asio client with its debug
@@ -110,6 +118,7 @@ public:
     bool Encrypt() const;
     void SetEncrypt(bool on);
     bool debug() const;
+    void SetDebug(bool on);
     // The configuration, or nullptr before the first Configure.
     const Config* config() const { return mConfig.get(); }
     // The current client, or nullptr.

@@ -17,13 +17,13 @@ using netclient::TypeCode;
 
 void Server::Send(const std::string& cmd, std::shared_ptr<TypedObject> dat) {
     if (cmd.empty() || NotReady()) return;
-    if (mConfig && mConfig->debug) Info(debugTag + " -> send [" + cmd + "] data:" + (dat ? dat->Dump() : "null"));
+    if (mConfig && mConfig->debug) Info(debugTag + " -> send [" + cmd + "] data:" + DebugDump(dat.get()));
     InternalSend(cmd, std::move(dat), 0);
 }
 
 std::shared_ptr<SvrTask> Server::Send(const std::string& cmd, std::shared_ptr<TypedObject> dat, SvrCallback callback) {
     if (cmd.empty() || NotReady()) return nullptr;
-    if (mConfig && mConfig->debug) Info(debugTag + " -> send [" + cmd + "] data:" + (dat ? dat->Dump() : "null"));
+    if (mConfig && mConfig->debug) Info(debugTag + " -> send [" + cmd + "] data:" + DebugDump(dat.get()));
     return SendTask(cmd, std::move(dat), std::move(callback));
 }
 
