@@ -1,9 +1,11 @@
 #include "net/NetLibrary.h"
 
 #include "lua_host/GameMain.h"
+#include "lua_host/LuaBindCustom.h"
 #include "lua_host/LuaBindHooks.h"
 #include "lua_host/LuaBinders.h"
 #include "net/LuaSDK.h"
+#include "net/LuaServer.h"
 #include "net/LuaWebExtend.h"
 #include "net/NetBindings.h"
 #include "net/SdkBindings.h"
@@ -16,6 +18,8 @@ namespace vask {
 void NetLibrary::Register() {
     torvex::ComponentClasses::Register<WebDown>();
     torvex::ComponentClasses::Register<Server>();
+    torvex::ComponentClasses::Register<LuaServer>();
+    LuaBindCustom::Set("LuaServer.Register", &LuaServer::Register);
     LuaBinders::Add("Net", LuaBinders::NET, &BindNet);
     LuaBindHooks::Fill("LuaWebExtend.Register", "Net", &LuaWebExtend::Register);
     // The device SDK bridge.
