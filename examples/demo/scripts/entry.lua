@@ -80,6 +80,9 @@ end
 -- The device SDK bridge: start-up and a login.
 local sdk = require "demo.sdk"
 
+-- The game server: login, requests, a push and a heartbeat (demo/server.lua).
+local server = require "demo.server"
+
 -- The per-frame beat: quit once the answers are in and a few frames have passed.
 local frames = 0
 UpdateBeat:Add(function(dt)
@@ -92,7 +95,8 @@ UpdateBeat:Add(function(dt)
     end
     hero.transform:Translate(1, 0, 0)
     if notes and introDone and demoAudio.done and demoMovie.done and download.done() and demoMotion.done and
-        demoEffects.done and demoControls.done and sdk.done and frames >= config.quitAfterFrames then
+        demoEffects.done and demoControls.done and sdk.done and server.done and frames >= config.quitAfterFrames then
+        server.report()
         local p = hero.transform.localPosition
         TLog(string.format("demo: %s moved to (%g, %g, %g)", hero.name, p.x, p.y, p.z))
         TLog(string.format("demo: %d frames of %.4f s, quitting", frames, dt))
