@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "lua_components/LuaAssetLoader.h"
 #include "lua_components/LuaCmp.h"
 #include "lua_components/LuaSrf.h"
 #include "lua_host/bindings/BindSupport.h"
@@ -84,6 +85,7 @@ void LuaCmp::Register(luart::LuaState& state) {
         .RawVar("luaTable", &CmpGetTable, &CmpSetTable)
         .Raw("GetSrf", &CmpGetSrf)
         .RawVar("srf", &CmpGetSrf, nullptr);
+    LuaAssetLoader::RegisterCmpMembers(state);
     const luart::ClassInfo* info = cls.Info();
     cls.End();
     // The subclasses without a Lua class of their own are pushed as LuaCmp.

@@ -1,6 +1,7 @@
 #include "lua_components/LuaComponentsLibrary.h"
 
 #include "lua_components/AnimationAdapter.h"
+#include "lua_components/LuaAssetLoader.h"
 #include "lua_components/LuaCmp.h"
 #include "lua_components/LuaCmpExtend.h"
 #include "lua_components/LuaContainer.h"
@@ -8,6 +9,7 @@
 #include "lua_host/LuaBindCustom.h"
 #include "lua_host/LuaBindHooks.h"
 #include "lua_host/LuaBinders.h"
+#include "lua_host/LuaManager.h"
 #include "platform/engine/ComponentClasses.h"
 
 namespace vask {
@@ -18,6 +20,7 @@ namespace {
 void BindLuaComponents(luart::LuaState& state) {
     state.BeginModule(nullptr);
     AnimationAdapter::Register(state);
+    LuaAssetLoader::Register(state);
     BindSrfValues(state);
     state.EndModule();
 }
@@ -41,6 +44,12 @@ void LuaComponentsLibrary::Register() {
     torvex::ComponentClasses::Register<LuaPage>();
     torvex::ComponentClasses::Register<LuaScene>();
     torvex::ComponentClasses::Register<LuaSrf>();
+    torvex::ComponentClasses::Register<LuaAssetLoader>();
+    torvex::ComponentClasses::Register<LuaOnAssetLoad>();
+    // The host object's own named asset set.
+    LuaManager::SetAssetLoaderFactory([](torvex::SceneObject& go) -> torvex::Ref<torvex::Component> {
+        return torvex::Ref<torvex::Component>(go.AddComponent<LuaAssetLoader>().Get());
+    });
 }
 
 }  // namespace vask

@@ -22,10 +22,18 @@ function Screen:Start()
     TLog(string.format("demo: screen fields: title %s, tint %.2f %.2f %.2f, anchor y %g, steps %s, fade %d alpha keys, self %s",
         f.title, f.tint.r, f.tint.g, f.tint.b, f.anchor.y, table.concat(f.steps, " "), f.fade.alphaKeyCount,
         f.self.name))
+    -- The screen's icon, held by the screen's own loader.
+    self.cmp.onAssetLoad = "OnIconLoaded"
+    self.cmp:LoadAssetAsync("icon")
     local started = Time.time
     self.cmp:Invoke(function(word)
         TLog(string.format("demo: screen Invoke says %s after %.1f s", word, Time.time - started))
     end, 0.5, "later")
+end
+
+function Screen:OnIconLoaded(asset)
+    TLog(string.format("demo: screen icon %s loaded, done %s, held by the screen: %s", asset.name,
+        tostring(asset.isDone), tostring(rawequal(self.cmp:GetAsset("icon"), asset))))
 end
 
 -- A panel of five items made from a template and placed in a row, then removed again.
