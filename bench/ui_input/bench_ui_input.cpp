@@ -1,22 +1,27 @@
 // 1,000 springs stepped for one frame (dt 1/60 and dt 1) beside the same number of plain
 // per-millisecond lerp loops; EaseFunctions.GetValue called from Lua beside a bare registered C
 // function of four numbers; a full screen layout beside writing its vectors directly; EF.MoveTo
-// with three key/value pairs beside a bare registered C function of the same seven arguments. The
-// figures that matter are the ratios.
+// with three key/value pairs beside a bare registered C function of the same seven arguments; a
+// click (or a press) dispatched to a Lua handler through a button's function slot and name slot
+// with 0, 1 and 3 arguments after the table, beside a bare lua_pcall of the same function with
+// the same arguments. The figures that matter are the ratios.
 
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "lua_host/LuaBindCustom.h"
 #include "lua_host/LuaBindHooks.h"
 #include "lua_host/LuaBinders.h"
 #include "lua_host/LuaHostLibrary.h"
+#include "lua_components/LuaComponentsLibrary.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/lua/LuaState.h"
 #include "platform/engine/RectTransform.h"
 #include "platform/tween/Tween.h"
+#include "ui_input/LuaButton.h"
 #include "ui_input/Motion.h"
 #include "ui_input/ScreenAdapt.h"
 #include "ui_input/UiInputLibrary.h"
@@ -80,6 +85,7 @@ struct LuaFixture {
         vask::LuaBinders::Reset();
         vask::LuaBindHooks::Reset();
         vask::LuaHostLibrary::Register();
+        vask::LuaComponentsLibrary::Register();
         vask::UiInputLibrary::Register();
         vask::LuaBindCustom::Bind(state);
         vask::LuaBinders::RunAll(state);
@@ -95,6 +101,13 @@ struct LuaFixture {
             local M, S, V = EF.MoveTo, BareSeven, Vec3.New(1, 2, 3)
             function viaMoveTo(n) for i = 1, n do M(moved, "value", V, "seconds", 1, "localspace", true) end end
             function viaBareSeven(n) for i = 1, n do S(moved, "value", V, "seconds", 1, "localspace", true) end end
+            screen = {}
+            function handler(self, a, b, c) end
+            screen.OnHandler = handler
+            local cmp = SceneObject.New("screen"):AddComponent("LuaCmp")
+            cmp.luaTable = screen
+            button = SceneObject.New("button"):AddComponent("LuaButtonCom")
+            button.luaCmp = cmp
         )", "bench");
     }
     torvex::Player player;
@@ -141,6 +154,52 @@ void BM_LuaEfMoveToThreePairs(benchmark::State& state) { RunMoveTo(state, "viaMo
 void BM_LuaBareSevenArgumentsBaseline(benchmark::State& state) { RunMoveTo(state, "viaBareSeven"); }
 BENCHMARK(BM_LuaEfMoveToThreePairs);
 BENCHMARK(BM_LuaBareSevenArgumentsBaseline);
+
+// The button's handler with `extras` arguments after the table: 0 (a click), 1 (a click with a
+// parameter) or 3 (a press: the value, the button as transfer object, the parameter).
+void SetUpButton(bool function, int64_t extras) {
+    std::string chunk = function ? "button:SetClick(handler) button:SetPress(handler)"
+                                 : "button:SetClick('OnHandler') button:SetPress('OnHandler')";
+    chunk += extras == 0 ? " button.param = nil button.transfer = false" : " button.param = 1";
+    chunk += extras == 3 ? " button.transferSelf = true" : " button.transfer = false";
+    Lua().state.DoString(chunk, "bench");
+}
+void RunButton(benchmark::State& state, bool function) {
+    const int64_t extras = state.range(0);
+    SetUpButton(function, extras);
+    auto* button = torvex::SceneObject::Find("button")->GetComponent<vask::LuaButtonCom>().Get();
+    torvex::PointerEventData data;
+    for (auto _ : state) {
+        if (extras == 3) button->OnPointerDown(data);
+        else button->OnPointerClick(data);
+    }
+}
+void BM_LuaButtonFunctionSlot(benchmark::State& state) { RunButton(state, true); }
+void BM_LuaButtonNameSlot(benchmark::State& state) { RunButton(state, false); }
+// The same function called with lua_pcall and the same arguments, from registry references.
+void BM_BareLuaPcallBaseline(benchmark::State& state) {
+    const int64_t extras = state.range(0);
+    lua_State* L = Lua().state.L();
+    auto ref = [L](const char* global) {
+        lua_getglobal(L, global);
+        return luaL_ref(L, LUA_REGISTRYINDEX);
+    };
+    const int fn = ref("handler"), table = ref("screen"), button = ref("button");
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, table);
+        if (extras == 3) {
+            lua_pushboolean(L, 1);
+            lua_rawgeti(L, LUA_REGISTRYINDEX, button);
+        }
+        if (extras >= 1) lua_pushnumber(L, 1);
+        if (lua_pcall(L, 1 + static_cast<int>(extras), 0, 0) != 0) lua_pop(L, 1);
+    }
+    for (int r : {fn, table, button}) luaL_unref(L, LUA_REGISTRYINDEX, r);
+}
+BENCHMARK(BM_LuaButtonFunctionSlot)->Arg(0)->Arg(1)->Arg(3);
+BENCHMARK(BM_LuaButtonNameSlot)->Arg(0)->Arg(1)->Arg(3);
+BENCHMARK(BM_BareLuaPcallBaseline)->Arg(0)->Arg(1)->Arg(3);
 
 // One full layout of a screen with all five panels present, beside writing the same twenty
 // vectors (four per panel) to the same rect transforms directly.

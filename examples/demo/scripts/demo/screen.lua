@@ -17,6 +17,7 @@ function Screen:Start()
             tostring(canvas:GetCmp("Canvas")), canvas:GetCmpInChilds("Torvex.Image").name, #images))
     end
     self:FillPanel()
+    require("demo.buttons").attach(self, self.cmp)
     -- The values stored with the screen (its serialized fields).
     local f = self.cmp:GetSrf()
     TLog(string.format("demo: screen fields: title %s, tint %.2f %.2f %.2f, anchor y %g, steps %s, fade %d alpha keys, self %s",
