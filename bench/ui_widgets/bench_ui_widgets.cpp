@@ -1,7 +1,9 @@
 // SpringLerp over a 1 s frame (1,000 inner steps) beside the closed form with one pow. The loop
 // is what the interpolation is defined by; the ratio shows what it costs. One particle step of
 // 1,000 live particles with every module on (a frame of a scene holding only the emitter)
-// beside a plain loop integrating 1,000 positions and velocities.
+// beside a plain loop integrating 1,000 positions and velocities. The mesh build of 1,000
+// particles and the rebuild of a 500-point trail, each beside a plain loop writing as many
+// vertices and triangles into the mesh builder.
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +15,12 @@
 #include "platform/engine/math/Curve.h"
 #include "platform/engine/math/Vec.h"
 #include "ui_widgets/UIMath.h"
+#include "platform/engine/RectTransform.h"
+#include "platform/engine/assets/Texture.h"
+#include "platform/engine/ui/Canvas.h"
+#include "platform/engine/ui/MeshBuilder.h"
 #include "ui_widgets/UIParticle.h"
+#include "ui_widgets/UITrail.h"
 
 namespace {
 
@@ -115,6 +122,114 @@ void BM_PlainIntegrate1000Baseline(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kParticles);
 }
 BENCHMARK(BM_PlainIntegrate1000Baseline)->Unit(benchmark::kMicrosecond);
+
+// Writes `steps` quads of four vertices and two triangles, as the particles do, from positions
+// worked out beforehand.
+void PlainQuads(benchmark::State& state, int vertsPerStep, int steps) {
+    torvex::MeshBuilder vh;
+    std::vector<torvex::Vec3> at(static_cast<size_t>(vertsPerStep * steps));
+    for (size_t i = 0; i < at.size(); ++i) at[i] = {static_cast<float>(i), static_cast<float>(i % 7), 0};
+    const torvex::Rgba8 white(255, 255, 255, 255);
+    for (auto _ : state) {
+        vh.Clear();
+        int b = 0;
+        for (int q = 0; q < steps; ++q) {
+            for (int k = 0; k < vertsPerStep; ++k) vh.AddVert(at[static_cast<size_t>(b + k)], white, {0.5f, 0.5f});
+            vh.AddTriangle(b, b + 1, b + 2);
+            vh.AddTriangle(b + 2, b + 3, b);
+            b += vertsPerStep;
+        }
+        benchmark::DoNotOptimize(vh.vertices().data());
+    }
+}
+
+torvex::Ref<torvex::SceneObject> CanvasObject() {
+    auto canvas = torvex::SceneObject::Create("Canvas");
+    canvas->AddComponent<torvex::RectTransform>();
+    canvas->AddComponent<torvex::Canvas>();
+    return canvas;
+}
+
+void BM_ParticleMesh1000(benchmark::State& state) {
+    using P = vask::UIParticle;
+    torvex::Player player;
+    auto canvas = CanvasObject();
+    auto go = torvex::SceneObject::Create("fx");
+    go->AddComponent<torvex::RectTransform>()->SetParent(canvas->transform(), false);
+    auto fx = go->AddComponent<P>();
+    fx->SetTexture(torvex::Texture2D::Create(8, 8));
+    fx->SetMaxParticles(kParticles);
+    fx->mStartLifeTime = std::make_shared<P::VarFloat>(1e9f);
+    fx->mStartRotation = Two(0, 360);
+    fx->SetPlayOnAwake(false);
+    player.Frame(1.0f / 60.0f);
+    fx->Emit(kParticles, false);
+    player.Frame(1.0f / 60.0f);
+    for (auto _ : state) {
+        fx->SetVerticesDirty();
+        fx->Rebuild(torvex::CanvasUpdate::PreRender);
+        benchmark::DoNotOptimize(torvex::Graphic::SharedBuilder().vertices().data());
+    }
+    if (torvex::Graphic::SharedBuilder().currentVertCount() != 4 * kParticles) state.SkipWithError("not every quad");
+    state.SetItemsProcessed(state.iterations() * kParticles);
+}
+BENCHMARK(BM_ParticleMesh1000)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainQuads1000Baseline(benchmark::State& state) {
+    PlainQuads(state, 4, kParticles);
+    state.SetItemsProcessed(state.iterations() * kParticles);
+}
+BENCHMARK(BM_PlainQuads1000Baseline)->Unit(benchmark::kMicrosecond);
+
+constexpr int kTrailPoints = 500;
+
+void BM_TrailRebuild500(benchmark::State& state) {
+    torvex::Player player;
+    auto canvas = CanvasObject();
+    auto go = torvex::SceneObject::Create("trail");
+    auto rt = go->AddComponent<torvex::RectTransform>();
+    rt->SetParent(canvas->transform(), false);
+    auto trail = go->AddComponent<vask::UITrail>();
+    trail->SetTexture(torvex::Texture2D::Create(8, 8));
+    trail->SetLifeTime(1e9f);
+    trail->SetMinVertexDistance(0.5f);
+    for (int i = 0; i < 3; ++i) player.Frame(1.0f / 60.0f);
+    for (int i = 0; i < kTrailPoints; ++i) {
+        const float a = static_cast<float>(i) * 0.02f;
+        rt->SetLocalPosition({200.0f * std::cos(a), 200.0f * std::sin(a), 0});
+        player.Frame(1.0f / 60.0f);
+    }
+    if (trail->trails().size() != static_cast<size_t>(kTrailPoints)) state.SkipWithError("points missing");
+    for (auto _ : state) {
+        trail->SetVerticesDirty();
+        trail->Rebuild(torvex::CanvasUpdate::PreRender);
+        benchmark::DoNotOptimize(torvex::Graphic::SharedBuilder().vertices().data());
+    }
+    state.SetItemsProcessed(state.iterations() * kTrailPoints);
+}
+BENCHMARK(BM_TrailRebuild500)->Unit(benchmark::kMicrosecond);
+
+// A strip of `pairs` vertex pairs, two triangles between each pair and the one before.
+void BM_PlainStrip500Baseline(benchmark::State& state) {
+    torvex::MeshBuilder vh;
+    std::vector<torvex::Vec3> at(2 * kTrailPoints + 2);
+    for (size_t i = 0; i < at.size(); ++i) at[i] = {static_cast<float>(i), static_cast<float>(i % 7), 0};
+    const torvex::Rgba8 white(255, 255, 255, 255);
+    for (auto _ : state) {
+        vh.Clear();
+        vh.AddVert(at[0], white, {0, 0});
+        vh.AddVert(at[1], white, {0, 1});
+        for (int j = 0; j <= 2 * kTrailPoints - 2; j += 2) {
+            vh.AddVert(at[static_cast<size_t>(j + 2)], white, {0.5f, 0.0f});
+            vh.AddVert(at[static_cast<size_t>(j + 3)], white, {0.5f, 1.0f});
+            vh.AddTriangle(j, j + 1, j + 3);
+            vh.AddTriangle(j + 3, j + 2, j);
+        }
+        benchmark::DoNotOptimize(vh.vertices().data());
+    }
+    state.SetItemsProcessed(state.iterations() * kTrailPoints);
+}
+BENCHMARK(BM_PlainStrip500Baseline)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -238,8 +238,7 @@ void UIParticle::SetTilesY(int v) noexcept {
 // ---- drawing ----------------------------------------------------------------------------------
 
 torvex::Ref<torvex::Texture> UIParticle::mainTexture() const {
-    if (mPackable && mPackTexture) return mPackTexture;
-    return mTex;
+    return mPack.Draws(mPackable) ? mPack.texture : mTex;
 }
 
 void UIParticle::SetTexture(torvex::Ref<torvex::Texture> t) {
@@ -258,10 +257,7 @@ void UIParticle::SetPackable(bool on) {
 }
 
 void UIParticle::OnPackTexture(const torvex::Ref<torvex::Texture>& tex, const util::Matrix2D& m2d) {
-    if (tex == mPackTexture && static_cast<bool>(tex) == static_cast<bool>(mPackTexture) && m2d == mPackMatrix2D)
-        return;
-    mPackTexture = tex;
-    mPackMatrix2D = m2d;
+    if (!mPack.Set(tex, m2d)) return;
     mUVLength = -1;
     SetVerticesDirty();
     SetMaterialDirty();
@@ -352,9 +348,9 @@ void UIParticle::GenUV() {
         PutTile(mUV[0], slots, 0.0f, 1.0f, 0.0f, 1.0f);
     }
     if (mUVLength < 1) return;
-    if (mPackable && mPackTexture && mainTexture() == mPackTexture)
+    if (mPack.Draws(mPackable) && mainTexture() == mPack.texture)
         for (int f = 0; f < mUVLength; ++f)
-            for (torvex::Vec2& uv : mUV[static_cast<size_t>(f)]) uv = mPackMatrix2D.MultiplyPoint2x3(uv);
+            for (torvex::Vec2& uv : mUV[static_cast<size_t>(f)]) uv = mPack.matrix.MultiplyPoint2x3(uv);
     for (Particle& p : mParticles) p.SetAnimatedFrame(std::min(p.animatedFrame(), mUVLength - 1));
 }
 

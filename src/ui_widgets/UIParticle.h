@@ -24,6 +24,7 @@
 #include "platform/engine/ui/Graphic.h"
 #include "assets/IAssetApply.h"
 #include "assets/IPackable.h"
+#include "ui_widgets/Packable.h"
 #include "util/Matrix2D.h"
 
 namespace vask {
@@ -338,8 +339,7 @@ private:
     // Frames of the texture-sheet table that are valid (-1: stale, 0: nothing to draw).
     std::int32_t mUVLength = -1;
     std::vector<std::array<torvex::Vec2, 4>> mUV;
-    torvex::Ref<torvex::Texture> mPackTexture;
-    util::Matrix2D mPackMatrix2D;
+    PackState mPack;  // the packer's page texture and uv matrix
 };
 
 const corelib::Type& StaticTypeOf(const UIParticle::ValueStyle*);

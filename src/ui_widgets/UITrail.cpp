@@ -50,18 +50,14 @@ void UITrail::SetPackable(bool on) {
 }
 
 void UITrail::OnPackTexture(const torvex::Ref<torvex::Texture>& tex, const util::Matrix2D& m2d) {
-    if (tex == mPackTexture && static_cast<bool>(tex) == static_cast<bool>(mPackTexture) && m2d == mPackMatrix)
-        return;
-    mPackTexture = tex;
-    mPackMatrix = m2d;
+    if (!mPack.Set(tex, m2d)) return;
     mUpdateUV = true;
     SetVerticesDirty();
     SetMaterialDirty();
 }
 
 torvex::Ref<torvex::Texture> UITrail::mainTexture() const {
-    if (mPackable && mPackTexture) return mPackTexture;
-    return mTex;
+    return mPack.Draws(mPackable) ? mPack.texture : mTex;
 }
 
 void UITrail::SetFlip(UIFlip f) {
@@ -204,8 +200,8 @@ void UITrail::UpdateUV() {
         case UIFlip::Both: mUV = {Vec2{1, 1}, Vec2{1, 0}, Vec2{0, 0}, Vec2{0, 1}}; break;
         default: mUV = {Vec2{0, 0}, Vec2{0, 1}, Vec2{1, 1}, Vec2{1, 0}}; break;
     }
-    if (mPackable && mPackTexture)
-        for (Vec2& c : mUV) c = mPackMatrix.MultiplyPoint2x3(c);
+    if (mPack.Draws(mPackable))
+        for (Vec2& c : mUV) c = mPack.matrix.MultiplyPoint2x3(c);
 }
 
 namespace {

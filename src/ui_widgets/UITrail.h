@@ -15,6 +15,7 @@
 #include "platform/engine/math/Gradient.h"
 #include "platform/engine/math/Vec.h"
 #include "platform/engine/ui/Graphic.h"
+#include "ui_widgets/Packable.h"
 #include "ui_widgets/UIParticle.h"
 #include "util/Matrix2D.h"
 
@@ -95,8 +96,7 @@ private:
     std::deque<Trail> mTrails;  // oldest first; expiry from the front costs nothing per point
     float mListDis = 0.0f;
     Trail mTrail;
-    torvex::Ref<torvex::Texture> mPackTexture;
-    util::Matrix2D mPackMatrix;
+    PackState mPack;  // the packer's page texture and uv matrix
     bool mStarted = false;
 };
 

@@ -23,6 +23,20 @@ UpdateBeat:Add(function(dt)
     end
 end)
 
+-- The comet of the effects canvas goes round a circle; its trail follows.
+local comet = SceneObject.Find("Comet")
+if comet then
+    local turn = 0
+    UpdateBeat:Add(function()
+        turn = turn + 1
+        local a = turn * 0.09
+        comet.localX = 380 + 110 * math.cos(a)
+        comet.localY = 120 + 110 * math.sin(a)
+    end)
+else
+    TLogError("demo: the Start scene has no comet")
+end
+
 -- The screen's one-shot burst: kept here, it reads as null once it destroyed its object.
 function M.watchBurst(screen)
     local burst = screen and screen.transform:Find("Burst")
