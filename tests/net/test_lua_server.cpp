@@ -153,6 +153,13 @@ TEST_F(LuaServerTest, LoginThroughTheTableAndHooks) {
     fake().Reply("notice", push);
     Frame();
     EXPECT_EQ(Calls(), "OnGameEvent -1 0 notice news true");
+    // A payload that does not unpack: logged, and the table gets the object without a text.
+    auto broken = netclient::TypedObject::Create();
+    broken->PutInt("p", 1);
+    broken->PutByteArray("dat", {1, 2, 3});
+    fake().Reply("broken", broken);
+    Frame();
+    EXPECT_EQ(Calls(), "OnGameEvent -1 0 broken nil true");
     // A kick: "OnDisconnect" 1.
     fake().Lost(netclient::LostReason::KICK);
     Frame();
