@@ -213,6 +213,34 @@ TEST_F(TrailTest, PointsWithoutDistanceGiveNoNaN) {
     }
 }
 
+TEST_F(TrailTest, ATrailWhoseLengthRoundsToNothingGivesNoNaN) {
+    // Outside the canvas, so positions are the local ones. A step of 2e-5 after a step of 1000
+    // vanishes in the running length; once the first point expires the length is 0 while a
+    // turned point of that tiny step is still in the middle.
+    auto go = torvex::SceneObject::Create("loose");
+    go->AddComponent<torvex::RectTransform>();
+    auto t = go->AddComponent<UITrail>();
+    t->SetTexture(torvex::Texture2D::Create(4, 4));
+    t->SetMinVertexDistance(0.0f);
+    t->SetLifeTime(0.5f);  // four frames of 0.125 s after the one a point is recorded in
+    sp_.Frames(2, 0.125f);
+    const Vec3 steps[] = {{0, 0, 0}, {1000, 0, 0}, {1000, 2e-5f, 0}, {1000, 2e-5f, 0}};
+    for (const Vec3& p : steps) {
+        t->transform()->SetLocalPosition(p);
+        t->transform()->SetHasChanged(true);
+        sp_.Frame(0.125f);
+    }
+    sp_.Frame(0.125f);  // the first point expires
+    ASSERT_EQ(t->trails().size(), 3u);
+    ASSERT_EQ(t->listDis() + t->head().dis, 0.0f);
+    const auto& vh = Build(*t);
+    ASSERT_GT(vh.currentVertCount(), 4) << "the turned point adds its pair";
+    for (const auto& v : vh.vertices()) {
+        EXPECT_TRUE(Finite(v.position));
+        EXPECT_TRUE(std::isfinite(v.uv0.x) && std::isfinite(v.uv0.y));
+    }
+}
+
 TEST_F(TrailTest, ACurvedTrailForLooking) {
     auto t = Trail();
     auto tex = torvex::Texture2D::Create(16, 4);
