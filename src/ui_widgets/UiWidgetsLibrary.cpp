@@ -1,6 +1,7 @@
 #include "ui_widgets/UiWidgetsLibrary.h"
 
 #include "assets/PackTexture.h"
+#include "lua_host/LuaBindHooks.h"
 #include "lua_host/LuaBinders.h"
 #include "platform/engine/ComponentClasses.h"
 #include "platform/engine/Light.h"
@@ -8,10 +9,13 @@
 #include "platform/engine/SpriteRenderer.h"
 #include "platform/engine/assets/DataObject.h"
 #include "platform/engine/assets/Shader.h"
+#include "ui_widgets/GraphicExtend.h"
 #include "ui_widgets/UIAtlas.h"
 #include "ui_widgets/UIImage.h"
 #include "ui_widgets/UIParticle.h"
 #include "ui_widgets/UIRawImage.h"
+#include "ui_widgets/UISprite.h"
+#include "ui_widgets/UISpriteLoader.h"
 #include "ui_widgets/UITrail.h"
 #include "ui_widgets/UIWrapItemTween.h"
 #include "ui_widgets/UiWidgetsLua.h"
@@ -27,6 +31,11 @@ void UiWidgetsLibrary::Register() {
     torvex::DataObject::RegisterClass<UIAtlas>();
     torvex::ComponentClasses::Register<UIImage>();
     torvex::ComponentClasses::Register<UIRawImage>();
+    torvex::ComponentClasses::Register<UISprite>();
+    torvex::ComponentClasses::Register<UISpriteLoader>();
+    // The graphic variables and the scene objects' and components' "UISprite".
+    LuaBindHooks::Fill("GraphicExtend.Register", "UiWidgets", &GraphicExtend::Register);
+    LuaBindHooks::Fill("TransformExtend.Register", "UiWidgets", &TransformExtend::Register);
     // The packable widgets' pages are painted with the packer's copy shader.
     if (!torvex::Shader::Find(PackTexture::NORMAL_SHADER))
         torvex::Shader::Register(PackTexture::NORMAL_SHADER, torvex::ShaderBlend::Copy);

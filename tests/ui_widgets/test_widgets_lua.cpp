@@ -5,6 +5,7 @@
 #include "platform/engine/assets/Shader.h"
 #include "platform/engine/RectTransform.h"
 #include "ui_widgets/UIRawImage.h"
+#include "ui_widgets/UISpriteLoader.h"
 #include "ui_widgets/UiWidgetsLibrary.h"
 
 namespace vask::test {
@@ -16,13 +17,14 @@ protected:
         LuaHostLibrary::Register();
         UiWidgetsLibrary::Register();
     }
+    void TearDown() override {
+        UISpriteLoader::isTest = false;
+        PackTexture::ResetStatic();
+        BindingsTest::TearDown();
+    }
     void SetUp() override {
         BindingsTest::SetUp();
         PackTexture::ResetStatic();
-    }
-    void TearDown() override {
-        PackTexture::ResetStatic();
-        BindingsTest::TearDown();
     }
     void Run(const char* chunk) { state_->DoString(chunk, "widgets"); }
 };
@@ -71,6 +73,92 @@ TEST_F(WidgetsLuaTest, RawImageTextureNativeSizeAndADestroyedOne) {
         EngineObject.DestroyImmediate(go)
         fails("nil value", function() return raw.packable end)
         fails("nil value", function() raw:SetNativeSize() end)
+    )");
+}
+
+TEST_F(WidgetsLuaTest, GraphicVariablesAndTheUISpriteVariable) {
+    Run(R"(
+        local go = SceneObject.New("sprite")
+        local sprite = go:AddComponent(typeof("UISprite"))
+        local loader = go:GetComponent("UISpriteLoader")
+        check(loader ~= nil, "the widget added its loader")
+        local graphic = go:GetComponent("Graphic")
+        graphic.spriteName = "star"
+        eq(sprite.spriteName, "star", "spriteName through the graphic variable")
+        graphic.abName = "icons"
+        eq(graphic.abName, "icons", "abName")
+        eq(loader.abName, "icons", "the loader's name")
+        graphic.packable = true
+        eq(sprite.packable, true, "packable on a sprite")
+        graphic.abName = nil
+        eq(sprite.abName, "", "nil is the empty name")
+        fails("bad argument #2", function() graphic.packable = "yes" end)
+
+        local other = SceneObject.New("raw")
+        local raw = other:AddComponent(typeof("UIRawImage"))
+        fails("invalid arguments to method: widget.get_abName", function() return raw.abName end)
+        fails("invalid arguments to method: widget.set_spriteName", function() raw.spriteName = "x" end)
+        fails("invalid arguments to method: widget.get_text", function() return raw.text end)
+        raw.packable = true
+        eq(raw.packable, true, "packable on a raw image")
+
+        local label = SceneObject.New("label"):AddComponent(typeof("Text"))
+        label.text = "hello"
+        eq(label.text, "hello", "text")
+        fails("invalid arguments to method: widget.set_text", function() raw.text = "x" end)
+        fails("invalid arguments to method: widget.set_abName", function() label.abName = "x" end)
+        fails("invalid arguments to method: widget.get_packable", function() return label.packable end)
+        fails("invalid arguments to method: widget.set_packable", function() label.packable = true end)
+
+        eq(go.UISprite, sprite, "the object's UISprite")
+        eq(raw.UISprite, nil, "a component of an object without one")
+        eq(loader.UISprite, sprite, "the component's object's UISprite")
+        fails("invalid arguments to method: (SceneObject/Component).UISprite", function()
+            return SceneObject.UISprite end)
+        EngineObject.DestroyImmediate(go)
+        fails("nil value", function() return graphic.abName end)
+    )");
+}
+
+TEST_F(WidgetsLuaTest, SpriteAndLoaderMembers) {
+    Run(R"(
+        local go = SceneObject.New("sprite")
+        local sprite = go:AddComponent(typeof("UISprite"))
+        local loader = go:GetComponent("UISpriteLoader")
+        sprite.co = Color.New(1, 0, 0, 1)
+        near(sprite.co.r, 1, "co")
+        sprite.IsSetNative = true
+        eq(sprite.IsSetNative, true, "IsSetNative")
+        eq(sprite.mainTexture.name, "WhiteTexture", "no sprite")
+        fails("read-only", function() sprite.texture = nil end)
+        sprite:UpdateAtlasSprite()
+        fails("invalid arguments to method", function() sprite:UpdateAtlasSprite(5) end)
+
+        UISpriteLoader.isTest = true
+        eq(UISpriteLoader.isTest, true, "isTest")
+        loader:Load("icons")
+        eq(loader.isDone, false, "nothing loaded while isTest")
+        UISpriteLoader.isTest = false
+        local reports = 0
+        loader.onAssetLoad = function(l) reports = reports + 1 end
+        check(loader.onAssetLoad ~= nil, "onAssetLoad")
+        eq(loader.process, 0, "process")
+        eq(loader.processMsg, "", "processMsg")
+        eq(loader.isSuccess, false, "isSuccess")
+        eq(loader.isTimeOut, false, "isTimeOut")
+        loader.immediate = true
+        eq(loader.immediate, true, "immediate")
+        eq(UISpriteLoader.LoadAsync(go, ""), nil, "an empty name")
+        eq(UISpriteLoader.LoadAsync(loader, "x"), nil, "a component that holds no sprites")
+        eq(UISpriteLoader.LoadSync(sprite, "missing", true), loader, "the widget's loader")
+        check(reports >= 1, "the callback ran for the load")
+        loader:Dispose()
+        eq(loader.abName, "", "disposed")
+        loader:Awake()
+        fails("no overload", function() loader:Reset() end)
+        EngineObject.DestroyImmediate(go)
+        fails("nil value", function() return loader.abName end)
+        fails("nil value", function() sprite:UpdateAtlasSprite() end)
     )");
 }
 

@@ -1,6 +1,18 @@
 -- The packable widgets of the Start scene's second canvas: two atlas icons drawn from a texture
--- page the packer made at run time, and a packable raw image whose uv rect moves in frame 2.
+-- page the packer made at run time, and a packable raw image whose uv rect moves in frame 2;
+-- the avatar, a bundle sprite named through the graphic variables, changes sprite after a second.
 local M = {}
+
+coroutine.start(function()
+    local avatar = SceneObject.Find("Avatar"):GetComponent("Graphic")
+    avatar.abName = "demo"
+    avatar.spriteName = "gem"
+    coroutine.wait(0.1)
+    TLog("demo: the avatar shows " .. tostring(avatar.sprite and avatar.sprite.name))
+    coroutine.wait(1)
+    avatar.spriteName = "star"
+    TLog("demo: after a second the avatar shows " .. tostring(avatar.sprite and avatar.sprite.name))
+end)
 
 local frames = 0
 UpdateBeat:Add(function()
