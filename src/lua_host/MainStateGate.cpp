@@ -58,15 +58,15 @@ void MainStateGate::Took(bool main) {
 // The gate is the owner word: taking it is one compare-exchange from "nobody", giving it back
 // one store. The mutex and the condition only carry threads that have to wait, and a leaving
 // thread touches them only when one does.
-bool MainStateGate::TryTake(const std::thread::id& me, bool main) noexcept {
+bool MainStateGate::TryTake(const void* me, bool main) noexcept {
     if (!main && mainWaiting_.load(std::memory_order_seq_cst) != 0) return false;
-    std::thread::id nobody;
+    const void* nobody = nullptr;
     return owner_.compare_exchange_strong(nobody, me, std::memory_order_seq_cst, std::memory_order_relaxed);
 }
 
 void MainStateGate::Opening() noexcept {
     mainSince_.store(0, std::memory_order_release);
-    owner_.store(std::thread::id(), std::memory_order_seq_cst);
+    owner_.store(nullptr, std::memory_order_seq_cst);
     // A waiter counts itself under the mutex before it looks at the owner, so either it sees
     // the gate open or this sees it counted and wakes it under the same mutex.
     if (waiters_.load(std::memory_order_seq_cst) != 0) {
@@ -75,7 +75,7 @@ void MainStateGate::Opening() noexcept {
     }
 }
 
-bool MainStateGate::Wait(const std::thread::id& me, bool main, const std::chrono::milliseconds* timeout) {
+bool MainStateGate::Wait(const void* me, bool main, const std::chrono::milliseconds* timeout) {
     std::unique_lock lock(mutex_);
     waiters_.fetch_add(1, std::memory_order_seq_cst);
     if (main) mainWaiting_.fetch_add(1, std::memory_order_seq_cst);
@@ -93,7 +93,7 @@ bool MainStateGate::Wait(const std::thread::id& me, bool main, const std::chrono
 }
 
 void MainStateGate::Enter() {
-    const std::thread::id me = std::this_thread::get_id();
+    const void* me = ThisThread();
     if (owner_.load(std::memory_order_acquire) == me) {
         ++depth_;
         return;
@@ -104,7 +104,7 @@ void MainStateGate::Enter() {
 }
 
 bool MainStateGate::EnterFor(std::chrono::milliseconds timeout) {
-    const std::thread::id me = std::this_thread::get_id();
+    const void* me = ThisThread();
     if (owner_.load(std::memory_order_acquire) == me) {
         ++depth_;
         return true;
@@ -116,7 +116,7 @@ bool MainStateGate::EnterFor(std::chrono::milliseconds timeout) {
 }
 
 bool MainStateGate::TryEnter() {
-    const std::thread::id me = std::this_thread::get_id();
+    const void* me = ThisThread();
     if (owner_.load(std::memory_order_acquire) == me) {
         ++depth_;
         return true;

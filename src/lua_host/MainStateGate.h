@@ -56,8 +56,8 @@ public:
     // Leaves one level; the gate opens when the outermost level leaves.
     void Leave();
 
-    bool HeldByCurrentThread() const noexcept { return owner_.load(std::memory_order_acquire) == std::this_thread::get_id(); }
-    bool IsHeld() const noexcept { return owner_.load(std::memory_order_acquire) != std::thread::id(); }
+    bool HeldByCurrentThread() const noexcept { return owner_.load(std::memory_order_acquire) == ThisThread(); }
+    bool IsHeld() const noexcept { return owner_.load(std::memory_order_acquire) != nullptr; }
 
     // Steady-clock ticks (100 ns, read at the clock's coarse resolution of a few ms) since which
     // the main thread has been inside the main state without leaving it (its outermost entry: a
@@ -130,16 +130,21 @@ public:
 private:
     MainStateGate() = default;
 
+    // The calling thread as the owner word holds it: the address of a byte of its own (cheaper
+    // to get than its id).
+    static inline thread_local constinit char tThreadTag = 0;
+    static const void* ThisThread() noexcept { return &tThreadTag; }
+
     std::mutex mutex_;  // carries waiters only
     std::condition_variable opened_;
-    std::atomic<std::thread::id> owner_{};
+    std::atomic<const void*> owner_{nullptr};
     int depth_ = 0;  // touched by the owner only
     std::atomic<int> waiters_{0};
     std::atomic<int> mainWaiting_{0};
     std::atomic<int64_t> mainSince_{0};
     void Took(bool main);
-    bool TryTake(const std::thread::id& me, bool main) noexcept;
-    bool Wait(const std::thread::id& me, bool main, const std::chrono::milliseconds* timeout);
+    bool TryTake(const void* me, bool main) noexcept;
+    bool Wait(const void* me, bool main, const std::chrono::milliseconds* timeout);
     void Opening() noexcept;
 };
 
