@@ -15,9 +15,12 @@ int Nothing(lua_State*) { return 0; }
 
 class GateEntryGuard final : public luart::EntryGuard {
 public:
-    void Enter() override { MainStateGate::Instance().Enter(); }
-    bool TryEnter() override { return MainStateGate::Instance().TryEnter(); }
-    void Leave() override { MainStateGate::Instance().Leave(); }
+    void Enter() override { gate_.Enter(); }
+    bool TryEnter() override { return gate_.TryEnter(); }
+    void Leave() override { gate_.Leave(); }
+
+private:
+    MainStateGate& gate_ = MainStateGate::Instance();
 };
 
 }  // namespace
@@ -92,12 +95,9 @@ bool MainStateGate::Wait(const void* me, bool main, const std::chrono::milliseco
     return took;
 }
 
-void MainStateGate::Enter() {
+// Enter for a thread that does not hold the gate.
+void MainStateGate::EnterFree() {
     const void* me = ThisThread();
-    if (owner_.load(std::memory_order_acquire) == me) {
-        ++depth_;
-        return;
-    }
     const bool main = ThreadManager::onMainThread();
     if (!TryTake(me, main)) Wait(me, main, nullptr);
     Took(main);
@@ -125,12 +125,6 @@ bool MainStateGate::TryEnter() {
     if (!TryTake(me, main)) return false;
     Took(main);
     return true;
-}
-
-void MainStateGate::Leave() {
-    if (!HeldByCurrentThread()) return;
-    if (--depth_ > 0) return;
-    Opening();
 }
 
 int MainStateGate::ReleaseAll() {

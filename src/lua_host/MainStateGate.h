@@ -48,13 +48,23 @@ public:
     static MainStateGate& Instance();
 
     // Waits until the calling thread holds the gate (at once when it already does).
-    void Enter();
+    void Enter() {
+        if (HeldByCurrentThread()) {
+            ++depth_;
+            return;
+        }
+        EnterFree();
+    }
     // As Enter, giving up (false) after `timeout`.
     bool EnterFor(std::chrono::milliseconds timeout);
     // Takes the gate when it is free or already held by the caller; false otherwise.
     bool TryEnter();
     // Leaves one level; the gate opens when the outermost level leaves.
-    void Leave();
+    void Leave() noexcept {
+        if (!HeldByCurrentThread()) return;
+        if (--depth_ > 0) return;
+        Opening();
+    }
 
     bool HeldByCurrentThread() const noexcept { return owner_.load(std::memory_order_acquire) == ThisThread(); }
     bool IsHeld() const noexcept { return owner_.load(std::memory_order_acquire) != nullptr; }
@@ -142,6 +152,7 @@ private:
     std::atomic<int> waiters_{0};
     std::atomic<int> mainWaiting_{0};
     std::atomic<int64_t> mainSince_{0};
+    void EnterFree();
     void Took(bool main);
     bool TryTake(const void* me, bool main) noexcept;
     bool Wait(const void* me, bool main, const std::chrono::milliseconds* timeout);
