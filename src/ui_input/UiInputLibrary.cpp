@@ -7,6 +7,7 @@
 #include "ui_input/EaseFunctions.h"
 #include "ui_input/LuaButton.h"
 #include "ui_input/LuaEffect.h"
+#include "ui_input/LuaWin.h"
 #include "ui_input/Motion.h"
 #include "ui_input/PopItemTip.h"
 #include "ui_input/PressEffect.h"
@@ -29,9 +30,11 @@ void UiInputLibrary::Register() {
     // The two buttons; their abstract base is found by its name "LuaButton" (the luaBtn getter).
     torvex::ComponentClasses::Register<LuaButtonCom>();
     torvex::ComponentClasses::Register<LuaButtonDrag>();
+    torvex::ComponentClasses::Register<LuaWin>();
     LuaBinders::Add("UiInput", LuaBinders::UI_INPUT, &BindUiInput);
     LuaBindCustom::Set("LuaButton.Register", &LuaButton::Register);
     LuaBindCustom::Set("LuaEffect.Register", &LuaEffect::Register);
+    LuaBindCustom::Set("LuaWin.Register", &LuaWin::Register);
 }
 
 }  // namespace vask
