@@ -3,6 +3,7 @@
 #include "lua_components/AnimationAdapter.h"
 #include "lua_components/LuaAssetLoader.h"
 #include "lua_components/LuaCmp.h"
+#include "lua_components/LuaCmpFloat.h"
 #include "lua_components/LuaCmpExtend.h"
 #include "lua_components/LuaContainer.h"
 #include "lua_components/LuaSrf.h"
@@ -32,6 +33,8 @@ void LuaComponentsLibrary::Register() {
     LuaBindCustom::Set("LuaContainer.Register", &LuaContainer::Register);
     LuaBindCustom::Set("LuaPage.Register", &LuaPage::Register);
     LuaBindCustom::Set("LuaSrf.Register", &LuaSrf::Register);
+    LuaBindCustom::Set("LuaCmpFloat.Register", &LuaCmpFloat::Register);
+    LuaBindCustom::Set("LuaFloatEvent.Register", &LuaFloatEvent::Register);
     LuaBinders::Add("LuaComponents", LuaBinders::LUA_COMPONENTS, &BindLuaComponents);
     // The functions grafted onto the scene-object and component classes.
     LuaBindHooks::Fill("LuaCmpExtend.Register", "LuaComponents", &LuaCmpExtend::Register);
@@ -46,6 +49,8 @@ void LuaComponentsLibrary::Register() {
     torvex::ComponentClasses::Register<LuaSrf>();
     torvex::ComponentClasses::Register<LuaAssetLoader>();
     torvex::ComponentClasses::Register<LuaOnAssetLoad>();
+    torvex::ComponentClasses::Register<LuaCmpFloat>();
+    torvex::ComponentClasses::Register<LuaFloatEvent>();
     // The host object's own named asset set.
     LuaManager::SetAssetLoaderFactory([](torvex::SceneObject& go) -> torvex::Ref<torvex::Component> {
         return torvex::Ref<torvex::Component>(go.AddComponent<LuaAssetLoader>().Get());
