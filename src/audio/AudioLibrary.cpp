@@ -2,6 +2,8 @@
 
 #include "audio/AudioManager.h"
 #include "audio/MoviePlayer.h"
+#include "audio/SoeSet.h"
+#include "audio/SoeSetPlayer.h"
 #include "core/ModuleStart.h"
 #include "lua_host/LuaBinders.h"
 #include "platform/engine/ComponentClasses.h"
@@ -13,6 +15,8 @@ void AudioLibrary::Register() {
     torvex::ComponentClasses::Register<AudioManager>();
     torvex::ComponentClasses::Register<torvex::VideoPlayer>();
     torvex::ComponentClasses::Register<MoviePlayer>();
+    torvex::ComponentClasses::Register<SoeSetPlayer>();
+    torvex::DataObject::RegisterClass<SoeSet>();
     LuaBinders::Add("Audio", LuaBinders::AUDIO, &AudioLibrary::Bind);
 }
 
