@@ -42,6 +42,7 @@
 #include "platform/engine/assets/BuiltinResources.h"
 #include "platform/engine/assets/SceneTemplate.h"
 #include "platform/engine/audio/Audio.h"
+#include "platform/engine/UrlOpener.h"
 
 #ifndef VASK_VERSION
 #define VASK_VERSION "unknown"
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
         torvex::Player player;
         torvex::EngineLog::SetEcho(true);
         torvex::EngineLog::SetEchoLevel(options.logLevel);
+        // Nothing is opened: the URL is only written to the log.
+        torvex::UrlOpener::SetObserver([](const std::string& url) { torvex::Log::Info("open url: " + url); });
         vask::player::UseWriteFolders(options);
         if (!options.audioOut.empty()) torvex::AudioMixer::SetRecording(true);
         torvex::BuiltinResources::SetRoot((game / "data").string());

@@ -8,6 +8,7 @@
 #include "ui_input/LuaButton.h"
 #include "ui_input/LuaEffect.h"
 #include "ui_input/LuaWin.h"
+#include "ui_input/WinButtons.h"
 #include "ui_input/Motion.h"
 #include "ui_input/PopItemTip.h"
 #include "ui_input/PressEffect.h"
@@ -31,6 +32,10 @@ void UiInputLibrary::Register() {
     torvex::ComponentClasses::Register<LuaButtonCom>();
     torvex::ComponentClasses::Register<LuaButtonDrag>();
     torvex::ComponentClasses::Register<LuaWin>();
+    torvex::ComponentClasses::Register<Win>();
+    torvex::ComponentClasses::Register<WinButton>();
+    torvex::ComponentClasses::Register<AnnoButton>();
+    torvex::ComponentClasses::Register<LuaAnnoButton>();
     LuaBinders::Add("UiInput", LuaBinders::UI_INPUT, &BindUiInput);
     LuaBindCustom::Set("LuaButton.Register", &LuaButton::Register);
     LuaBindCustom::Set("LuaEffect.Register", &LuaEffect::Register);

@@ -2,10 +2,12 @@
 
 #include "platform/lua/Binder.h"
 #include "platform/lua/LuaFunction.h"
+#include "platform/lua/StateContext.h"
 #include "ui_input/EaseFunctions.h"
 #include "ui_input/LuaHandlers.h"
 #include "ui_input/Motion.h"
 #include "ui_input/PopItemTip.h"
+#include "ui_input/WinButtons.h"
 
 namespace vask {
 
@@ -44,6 +46,11 @@ ActiveAnima* AnimaBeginLoop(SceneObject* go, Vec3 initVelocity, int style, float
 ActiveAnima* AnimaBegin(SceneObject* go, Vec3 initVelocity, int style) {
     return AnimaBeginLoop(go, initVelocity, style, 0.0f);
 }
+
+torvex::ScriptComponent* WinOf(WinButton& b) { return b.win() ? b.mWin.Get() : nullptr; }
+void SetWinOf(WinButton& b, torvex::Component* c) { b.SetWin(c); }
+WinButton::Action ActionOf(WinButton& b) { return b.mAction; }
+void SetActionOf(WinButton& b, WinButton::Action a) { b.mAction = a; }
 
 }  // namespace
 
@@ -98,6 +105,25 @@ void BindUiInput(luart::LuaState& state) {
         .Field<"fadeTime", &PopItemTip::fadeTime>()
         .ReadOnly<"cacheTranform", &PopItemTip::cacheTranform>()
         .End();
+
+    auto winButton = luart::Class<"WinButton", WinButton, torvex::ScriptComponent>(state);
+    winButton.Var<"win", &WinOf, &SetWinOf>()
+        .Var<"action", &ActionOf, &SetActionOf>()
+        .Field<"refreshCd", &WinButton::mRefreshCd>();
+    const luart::ClassInfo* winButtonInfo = winButton.Info();
+    winButton.End();
+    // A game's own window buttons are pushed as WinButton.
+    state.Context()->AddFallbackClass(
+        [](const corelib::Object& o) { return dynamic_cast<const WinButton*>(&o) != nullptr; }, winButtonInfo);
+    state.BeginModule("WinButton");
+    luart::Enum<WinButton::Action>(state, "Action")
+        .Value("None", WinButton::Action::None)
+        .Value("Close", WinButton::Action::Close)
+        .Value("Return", WinButton::Action::Return)
+        .Value("Refresh", WinButton::Action::Refresh)
+        .Value("Help", WinButton::Action::Help)
+        .End();
+    state.EndModule();
 
     BindTimers(state);
     state.EndModule();

@@ -17,6 +17,7 @@
 #include "support/LuaTestSupport.h"
 #include "support/SteppedPlayer.h"
 #include "ui_input/LuaFixture.h"
+#include "ui_input/WindowScripts.h"
 #include "ui_input/LuaWin.h"
 
 namespace vask {
@@ -37,31 +38,11 @@ public:
     bool isPause() const override { return false; }
 };
 
-// `note(s)` records; `take()` gives the records so far and empties them. The bind hook binds
-// the way scripts do, so the window hears of the bind.
-constexpr const char* kSetup = R"lua(
-got = {}
-function note(s) got[#got + 1] = s end
-function take() local s = table.concat(got, "|") got = {} return s end
-function bindHook(t, c)
-    if rawget(t, "__in") then return end
-    rawset(t, "__in", true)
-    c.luaTable = t
-    rawset(t, "__in", nil)
-end
-LuaCmp.Init(bindHook, nil, nil, nil)
-function Script(fns)
-    local t = {}
-    for _, name in ipairs(fns) do t[name] = function(self) note(name) end end
-    return t
-end
-)lua";
-
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         UIGlobalEvent::ResetForTest();
-        lua_.Run(kSetup, "setup");
+        lua_.Run(test::kWindowScripts, "setup");
     }
     void TearDown() override { UIGlobalEvent::ResetForTest(); }
     void Run(const std::string& chunk) { lua_.Run(chunk, "windows"); }
