@@ -144,3 +144,6 @@ demoMovie = require "demo.movie"
 
 -- The packable widgets: atlas icons packed at run time and a raw image (demo/packables.lua).
 require "demo.packables"
+
+-- A floating panel that closes on a press outside it (demo/float.lua).
+require "demo.float"
