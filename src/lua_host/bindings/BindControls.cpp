@@ -1,5 +1,5 @@
 // The controls as Lua sees them: ColorBlock, Selectable, Button, Toggle, Slider, Dropdown, the
-// controls' event class UIEvent and the Slider.Direction and Selectable.SelectionState enums.
+// ScrollRect, InputField, the controls' event class UIEvent and their enums.
 
 #include <memory>
 #include <string>
@@ -10,8 +10,11 @@
 #include "platform/engine/RectTransform.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Image.h"
+#include "platform/engine/ui/InputField.h"
+#include "platform/engine/ui/ScrollRect.h"
 #include "platform/engine/ui/Selectable.h"
 #include "platform/engine/ui/Text.h"
+#include "platform/corelib/Text.h"
 #include "platform/lua/Convert.h"
 #include "platform/lua/LuaFunction.h"
 
@@ -22,6 +25,8 @@ namespace {
 using torvex::Button;
 using torvex::ColorBlock;
 using torvex::Dropdown;
+using torvex::InputField;
+using torvex::ScrollRect;
 using torvex::Selectable;
 using torvex::Slider;
 using torvex::Toggle;
@@ -87,6 +92,55 @@ int OptionCount(Dropdown& d) { return static_cast<int>(d.options().size()); }
 std::optional<std::string> OptionText(Dropdown& d, int i) {
     if (i < 0 || i >= static_cast<int>(d.options().size())) return std::nullopt;
     return d.options()[static_cast<size_t>(i)]->text;
+}
+
+// ---- ScrollRect and InputField
+
+std::shared_ptr<UiEvent> ScrollChanged(ScrollRect& s) { return s.onValueChangedEvent(); }
+std::shared_ptr<UiEvent> FieldChanged(InputField& f) { return f.onValueChangedEvent(); }
+std::shared_ptr<UiEvent> FieldEnded(InputField& f) { return f.onEndEditEvent(); }
+
+// A Lua validator: (text, index, character code) -> the code to insert; 0, or anything but a
+// number, refuses the character (a failing function too: the field logs it).
+InputField::Validator LuaValidator(std::shared_ptr<luart::LuaFunction> fn) {
+    return [fn](const std::u16string& text, int index, char16_t ch) -> char16_t {
+        fn->BeginPCall();
+        char16_t out = 0;
+        try {
+            lua_State* L = fn->CallL();
+            luart::Push(L, corelib::ToUtf8(text));
+            lua_pushnumber(L, index);
+            lua_pushnumber(L, ch);
+            fn->PCall();
+            const int r = fn->ResultIndex();
+            if (fn->ResultCount() > 0 && lua_type(L, r) == LUA_TNUMBER) {
+                const double v = lua_tonumber(L, r);
+                out = v >= 0 && v <= 0xFFFF ? static_cast<char16_t>(v) : 0;
+            }
+        } catch (...) {
+            fn->EndPCall();
+            throw;
+        }
+        fn->EndPCall();
+        return out;
+    };
+}
+void SetValidateInput(InputField& f, std::shared_ptr<luart::LuaFunction> fn) {
+    if (!fn) throw corelib::ArgumentNullException("call");
+    f.SetValidator(LuaValidator(fn));
+}
+void ClearValidateInput(InputField& f) { f.SetValidator({}); }
+void AddValidator(InputField& f, std::shared_ptr<luart::LuaFunction> fn) {
+    if (!fn) throw corelib::ArgumentNullException("call");
+    f.AddValidator(LuaValidator(fn), fn);
+}
+void RemoveValidator(InputField& f, std::shared_ptr<luart::LuaFunction> fn) {
+    if (fn) f.RemoveValidator(std::shared_ptr<const void>(fn));
+}
+// The built-in validation of the field's content type, by character code.
+int BuiltInValidate(InputField& f, std::string text, int index, int ch) {
+    if (ch < 0 || ch > 0xFFFF) return 0;
+    return f.Validate(corelib::ToUtf16(text), index, static_cast<char16_t>(ch));
 }
 
 }  // namespace
@@ -173,6 +227,70 @@ void BindControls(luart::LuaState& state) {
         .Method<"IsExpanded", &Dropdown::IsExpanded>()
         .ReadOnly<"onValueChanged", &DropdownChanged>()
         .End();
+    BindClass<"ScrollRect", ScrollRect, torvex::Behaviour>(state)
+        .Var<"content", &ScrollRect::content, &ScrollRect::SetContent>()
+        .Var<"viewport", &ScrollRect::viewport, &ScrollRect::SetViewport>()
+        .Var<"horizontal", &ScrollRect::horizontal, &ScrollRect::SetHorizontal>()
+        .Var<"vertical", &ScrollRect::vertical, &ScrollRect::SetVertical>()
+        .Var<"movementType", &ScrollRect::movementType, &ScrollRect::SetMovementType>()
+        .Var<"elasticity", &ScrollRect::elasticity, &ScrollRect::SetElasticity>()
+        .Var<"inertia", &ScrollRect::inertia, &ScrollRect::SetInertia>()
+        .Var<"decelerationRate", &ScrollRect::decelerationRate, &ScrollRect::SetDecelerationRate>()
+        .Var<"scrollSensitivity", &ScrollRect::scrollSensitivity, &ScrollRect::SetScrollSensitivity>()
+        .Var<"velocity", &ScrollRect::velocity, &ScrollRect::SetVelocity>()
+        .Var<"normalizedPosition", &ScrollRect::normalizedPosition, &ScrollRect::SetNormalizedPosition>()
+        .Var<"horizontalNormalizedPosition", &ScrollRect::horizontalNormalizedPosition,
+             &ScrollRect::SetHorizontalNormalizedPosition>()
+        .Var<"verticalNormalizedPosition", &ScrollRect::verticalNormalizedPosition,
+             &ScrollRect::SetVerticalNormalizedPosition>()
+        .Method<"StopMovement", &ScrollRect::StopMovement>()
+        .Method<"IsActive", &ScrollRect::isActiveAndEnabled>()
+        .ReadOnly<"onValueChanged", &ScrollChanged>()
+        .End();
+    state.BeginModule("ScrollRect");
+    luart::Enum<torvex::ScrollMovementType>(state, "MovementType")
+        .Value("Unrestricted", torvex::ScrollMovementType::Unrestricted)
+        .Value("Elastic", torvex::ScrollMovementType::Elastic)
+        .Value("Clamped", torvex::ScrollMovementType::Clamped)
+        .End();
+    state.EndModule();
+    BindClass<"InputField", InputField, Selectable>(state)
+        .Var<"text", &InputField::text, &InputField::SetText>()
+        .Method<"SetTextWithoutNotify", &InputField::SetTextWithoutNotify>()
+        .Var<"characterLimit", &InputField::characterLimit, &InputField::SetCharacterLimit>()
+        .Var<"contentType", &InputField::contentType, &InputField::SetContentType>()
+        .Var<"keyboardType", &InputField::keyboardType, &InputField::SetKeyboardType>()
+        .Var<"multiLine", &InputField::multiLine, &InputField::SetMultiLine>()
+        .Var<"textComponent", &InputField::textComponent, &InputField::SetTextComponent>()
+        .Var<"placeholder", &InputField::placeholder, &InputField::SetPlaceholder>()
+        .ReadOnly<"isFocused", &InputField::isFocused>()
+        .ReadOnly<"displayText", &InputField::displayText>()
+        .Method<"ActivateInputField", &InputField::ActivateInputField>()
+        .Method<"DeactivateInputField", &InputField::DeactivateInputField>()
+        .Methods<"SetValidateInput", &SetValidateInput, &ClearValidateInput>()
+        .Method<"AddValidator", &AddValidator>()
+        .Method<"RemoveValidator", &RemoveValidator>()
+        .ReadOnly<"validatorCount", &InputField::validatorCount>()
+        .Method<"Validate", &BuiltInValidate>()
+        .ReadOnly<"onValueChanged", &FieldChanged>()
+        .ReadOnly<"onEndEdit", &FieldEnded>()
+        .End();
+    state.BeginModule("InputField");
+    luart::Enum<torvex::InputContentType>(state, "ContentType")
+        .Value("Standard", torvex::InputContentType::Standard)
+        .Value("IntegerNumber", torvex::InputContentType::IntegerNumber)
+        .Value("DecimalNumber", torvex::InputContentType::DecimalNumber)
+        .Value("Alphanumeric", torvex::InputContentType::Alphanumeric)
+        .Value("Name", torvex::InputContentType::Name)
+        .Value("EmailAddress", torvex::InputContentType::EmailAddress)
+        .Value("Password", torvex::InputContentType::Password)
+        .Value("Pin", torvex::InputContentType::Pin)
+        .End();
+    luart::Enum<torvex::InputKeyboardType>(state, "KeyboardType")
+        .Value("Default", torvex::InputKeyboardType::Default)
+        .Value("ASCIICapable", torvex::InputKeyboardType::ASCIICapable)
+        .End();
+    state.EndModule();
 }
 
 }  // namespace vask::bind

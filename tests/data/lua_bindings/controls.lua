@@ -88,3 +88,58 @@ EngineObject.DestroyImmediate(btn.sceneObject)
 fails("attempt to index", function() return btn.interactable end)
 ev:AddListener(f)
 eq(ev.listenerCount, 1, "the event outlives its button")
+
+-- the scroll view: its members and its normalised position
+local view = SceneObject.New("view")
+view:AddComponent(RectTransform):SetParent(root.transform, false)
+view.transform.sizeDelta = Vec2.New(100, 100)
+local sr = view:AddComponent(ScrollRect)
+local contentGo = SceneObject.New("content")
+local content = contentGo:AddComponent(RectTransform)
+content:SetParent(view.transform, false)
+content.sizeDelta = Vec2.New(300, 300)
+sr.content = content
+eq(sr.content, content, "content")
+eq(sr.viewport, view.transform, "the viewport defaults to its own rect")
+eq(sr.movementType, ScrollRect.MovementType.Elastic, "elastic by default")
+sr.movementType = ScrollRect.MovementType.Clamped
+eq(sr.movementType, ScrollRect.MovementType.Clamped, "movement type written")
+eq(math.abs(sr.decelerationRate - 0.135) < 1e-6, true, "deceleration rate")
+sr.velocity = Vec2.New(5, 6)
+eq(sr.velocity.y, 6, "velocity")
+sr:StopMovement()
+eq(sr.velocity.x, 0, "stopped")
+sr.normalizedPosition = Vec2.New(0.5, 0.25)
+eq(math.abs(sr.horizontalNormalizedPosition - 0.5) < 1e-4, true, "normalised x")
+eq(math.abs(sr.verticalNormalizedPosition - 0.25) < 1e-4, true, "normalised y")
+fails("bad argument", function() sr.movementType = "fast" end)
+fails("bad argument", function() sr.content = view end)
+
+-- the input field: text, limit, content type, the validator chain from Lua
+local fieldGo = SceneObject.New("field")
+fieldGo:AddComponent(RectTransform):SetParent(root.transform, false)
+local field = fieldGo:AddComponent(InputField)
+field.characterLimit = 5
+field.text = "abcdefgh"
+eq(field.text, "abcde", "trimmed to the limit")
+field.contentType = InputField.ContentType.Password
+eq(field.displayText, "*****", "masked")
+field.keyboardType = InputField.KeyboardType.ASCIICapable
+eq(field.keyboardType, InputField.KeyboardType.ASCIICapable, "keyboard request kept")
+field.contentType = InputField.ContentType.IntegerNumber
+eq(field:Validate("12", 2, string.byte("7")), string.byte("7"), "built-in accepts a digit")
+eq(field:Validate("12", 2, string.byte("x")), 0, "built-in refuses a letter")
+local function upper(text, index, ch) return ch - 32 end
+field:SetValidateInput(upper)
+field:AddValidator(function(text, index, ch) return ch end)
+eq(field.validatorCount, 2, "replaced and added")
+field:SetValidateInput()
+eq(field.validatorCount, 1, "the replaced one cleared")
+fails("bad argument #2 to 'AddValidator'", function() field:AddValidator(7) end)
+local ended = {}
+field.onEndEdit:AddListener(function(text) ended[#ended + 1] = text end)
+eq(field.isFocused, false, "not focused")
+field:ActivateInputField()
+eq(field.isFocused, true, "focused")
+field:DeactivateInputField()
+eq(ended[1], "abcde", "end edit with the text")

@@ -6,6 +6,8 @@
 #include "platform/engine/RectTransform.h"
 #include "platform/engine/ui/Graphic.h"
 #include "platform/engine/ui/Image.h"
+#include "platform/engine/ui/InputField.h"
+#include "platform/engine/ui/ScrollRect.h"
 #include "platform/engine/ui/Selectable.h"
 #include "platform/engine/ui/Text.h"
 
@@ -151,6 +153,73 @@ const corelib::Type& Dropdown::StaticType() {
 }
 const corelib::Type* Dropdown::GetType() const noexcept { return &StaticType(); }
 
+const corelib::Type& StaticTypeOf(const ScrollMovementType*) {
+    static const corelib::Type& t = corelib::Type::Register<ScrollMovementType>("Torvex.ScrollMovementType", kModule)
+                                        .EnumValue("Unrestricted", ScrollMovementType::Unrestricted)
+                                        .EnumValue("Elastic", ScrollMovementType::Elastic)
+                                        .EnumValue("Clamped", ScrollMovementType::Clamped)
+                                        .Done();
+    return t;
+}
+const corelib::Type& StaticTypeOf(const InputContentType*) {
+    static const corelib::Type& t = corelib::Type::Register<InputContentType>("Torvex.InputContentType", kModule)
+                                        .EnumValue("Standard", InputContentType::Standard)
+                                        .EnumValue("IntegerNumber", InputContentType::IntegerNumber)
+                                        .EnumValue("DecimalNumber", InputContentType::DecimalNumber)
+                                        .EnumValue("Alphanumeric", InputContentType::Alphanumeric)
+                                        .EnumValue("Name", InputContentType::Name)
+                                        .EnumValue("EmailAddress", InputContentType::EmailAddress)
+                                        .EnumValue("Password", InputContentType::Password)
+                                        .EnumValue("Pin", InputContentType::Pin)
+                                        .Done();
+    return t;
+}
+const corelib::Type& StaticTypeOf(const InputKeyboardType*) {
+    static const corelib::Type& t = corelib::Type::Register<InputKeyboardType>("Torvex.InputKeyboardType", kModule)
+                                        .EnumValue("Default", InputKeyboardType::Default)
+                                        .EnumValue("ASCIICapable", InputKeyboardType::ASCIICapable)
+                                        .Done();
+    return t;
+}
+
+const corelib::Type& ScrollRect::StaticType() {
+    static const corelib::Type& t = [] () -> const corelib::Type& {
+        auto b = corelib::Type::Register<ScrollRect>("Torvex.ScrollRect", kModule);
+        b.Base<Behaviour>()
+            .Field("m_Content", &ScrollRect::content_)
+            .Field("m_Viewport", &ScrollRect::viewport_)
+            .Field("m_Horizontal", &ScrollRect::horizontal_)
+            .Field("m_Vertical", &ScrollRect::vertical_)
+            .Field("m_MovementType", &ScrollRect::movementType_)
+            .Field("m_Elasticity", &ScrollRect::elasticity_)
+            .Field("m_Inertia", &ScrollRect::inertia_)
+            .Field("m_DecelerationRate", &ScrollRect::decelerationRate_)
+            .Field("m_ScrollSensitivity", &ScrollRect::scrollSensitivity_);
+        EventField<ScrollRect, &ScrollRect::onValueChanged_>(b, "m_OnValueChanged");
+        return b.Done();
+    }();
+    return t;
+}
+const corelib::Type* ScrollRect::GetType() const noexcept { return &StaticType(); }
+
+const corelib::Type& InputField::StaticType() {
+    static const corelib::Type& t = [] () -> const corelib::Type& {
+        auto b = corelib::Type::Register<InputField>("Torvex.InputField", kModule);
+        b.Base<Selectable>()
+            .Field("m_Text", &InputField::m_Text)
+            .Field("m_CharacterLimit", &InputField::characterLimit_)
+            .Field("m_ContentType", &InputField::contentType_)
+            .Field("m_MultiLine", &InputField::multiLine_)
+            .Field("m_TextComponent", &InputField::textComponent_)
+            .Field("m_Placeholder", &InputField::placeholder_);
+        EventField<InputField, &InputField::onValueChanged_>(b, "m_OnValueChanged");
+        EventField<InputField, &InputField::onEndEdit_>(b, "m_OnEndEdit");
+        return b.Done();
+    }();
+    return t;
+}
+const corelib::Type* InputField::GetType() const noexcept { return &StaticType(); }
+
 void RegisterControlComponents() {
     static const bool done = [] {
         (void)ColorBlock::StaticType();
@@ -160,6 +229,8 @@ void RegisterControlComponents() {
         ComponentClasses::Register<Toggle>();
         ComponentClasses::Register<Slider>();
         ComponentClasses::Register<Dropdown>();
+        ComponentClasses::Register<ScrollRect>();
+        ComponentClasses::Register<InputField>();
         return true;
     }();
     (void)done;
