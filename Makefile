@@ -43,6 +43,7 @@ demo: deps
 	  --input examples/demo/input.txt --capture 37:build/release/examples/demo/out/controls-37.png \
 	  --capture 60:build/release/examples/demo/out/controls-60.png --capture 119:build/release/examples/demo/out/turn-119.png \
 	  --capture 123:build/release/examples/demo/out/turn-123.png --capture 140:build/release/examples/demo/out/turn-140.png \
+	  --capture 100:build/release/examples/demo/out/scroll-100.png \
 	  --capture 1:build/release/examples/demo/out/screen-1.png --capture 4:build/release/examples/demo/out/screen-4.png \
 	  --capture 20:build/release/examples/demo/out/effects-20.png --capture 40:build/release/examples/demo/out/effects-40.png \
 	  --capture 80:build/release/examples/demo/out/effects-80.png \

@@ -13,7 +13,7 @@ execute_process(
   COMMAND ${PLAYER} --frames 5000000 --fail-on-error --persistent ${GAME}/out --audio-out ${GAME}/out/demo-mix.wav
           --input ${INPUT} --capture 37:${GAME}/out/controls-37.png --capture 60:${GAME}/out/controls-60.png
           --capture 119:${GAME}/out/turn-119.png --capture 123:${GAME}/out/turn-123.png
-          --capture 140:${GAME}/out/turn-140.png
+          --capture 140:${GAME}/out/turn-140.png --capture 100:${GAME}/out/scroll-100.png
           --capture 1:${GAME}/out/screen-1.png --capture 4:${GAME}/out/screen-4.png
           --capture 12:${GAME}/out/tips-12.png --capture 30:${GAME}/out/tips-30.png --capture 48:${GAME}/out/tips-48.png
           --capture 90:${GAME}/out/tips-90.png --capture 20:${GAME}/out/effects-20.png
@@ -44,9 +44,10 @@ endif()
 # The screen captures are PNG files (tips-N: the two tips rising and stacking; effects-N: the
 # boxes that EF moves; controls-N: the pressed button and the moved slider; turn-N: the layout
 # panels before, during and after the turn to portrait; particles-70: the sparkles and the
-# comet's trail).
+# comet's trail; scroll-100: the flung list and the typed name).
 foreach(shot screen-1.png screen-4.png tips-12.png tips-30.png tips-48.png tips-90.png effects-20.png effects-40.png
-        effects-80.png controls-37.png controls-60.png turn-119.png turn-123.png turn-140.png particles-70.png)
+        effects-80.png controls-37.png controls-60.png turn-119.png turn-123.png turn-140.png particles-70.png
+        scroll-100.png)
   file(READ ${GAME}/out/${shot} magic LIMIT 4 HEX)
   if(NOT magic STREQUAL "89504e47")
     message(FATAL_ERROR "the demo's capture ${GAME}/out/${shot} is not a PNG")

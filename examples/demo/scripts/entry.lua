@@ -4,6 +4,7 @@ local demoAudio  -- the music part, started last
 local demoMotion = require "demo.motion"  -- a spinner, a spring counter and two tips
 local demoEffects = require "demo.effects"  -- boxes moved, scaled, coloured, shaken, spun and jolted by EF
 local demoControls = require "demo.controls"  -- a button, a toggle, a slider; the layout panels
+local demoScroll = require "demo.scroll"  -- a flung item list and a name field
 local demoWidgets = require "demo.widgets"  -- UI bounds, a spring approach, a particle burst
 local demoMovie  -- the intro movie, started last
 
@@ -95,7 +96,8 @@ UpdateBeat:Add(function(dt)
     end
     hero.transform:Translate(1, 0, 0)
     if notes and introDone and demoAudio.done and demoMovie.done and download.done() and demoMotion.done and
-        demoEffects.done and demoControls.done and sdk.done and server.done and frames >= config.quitAfterFrames then
+        demoEffects.done and demoControls.done and demoScroll.done and sdk.done and server.done and
+        frames >= config.quitAfterFrames then
         server.report()
         local p = hero.transform.localPosition
         TLog(string.format("demo: %s moved to (%g, %g, %g)", hero.name, p.x, p.y, p.z))
