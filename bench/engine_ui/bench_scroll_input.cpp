@@ -86,7 +86,8 @@ void BM_Type10000CharsTwoValidators(benchmark::State& state) {
     auto* f = o->AddComponent<InputField>().Get();
     f->AddValidator([](const std::u16string&, int, char16_t ch) -> char16_t { return ch == u'#' ? 0 : ch; });
     f->AddValidator([](const std::u16string&, int, char16_t ch) -> char16_t { return ch; });
-    const std::u16string text(Letters().begin(), Letters().end());
+    const std::string letters = Letters();
+    const std::u16string text(letters.begin(), letters.end());
     for (auto _ : state) {
         f->SetTextWithoutNotify("");
         f->SetCaretPosition(0);

@@ -80,14 +80,14 @@ void InputField::SetPlaceholder(Graphic* g) {
 
 uint64_t InputField::AddValidator(Validator v, std::shared_ptr<const void> key) {
     const uint64_t id = nextId_++;
-    added_.push_back({id, std::move(v), std::move(key)});
+    added_.push_back(std::make_shared<const Added>(Added{id, std::move(v), std::move(key)}));
     return id;
 }
 void InputField::RemoveValidator(uint64_t id) {
-    std::erase_if(added_, [id](const Added& a) { return a.id == id; });
+    std::erase_if(added_, [id](const std::shared_ptr<const Added>& a) { return a->id == id; });
 }
 void InputField::RemoveValidator(const std::shared_ptr<const void>& key) {
-    if (key) std::erase_if(added_, [&key](const Added& a) { return a.key == key; });
+    if (key) std::erase_if(added_, [&key](const std::shared_ptr<const Added>& a) { return a->key == key; });
 }
 
 char16_t InputField::Validate(const std::u16string& text, int pos, char16_t ch) const {
@@ -152,9 +152,11 @@ char16_t InputField::RunValidation(char16_t ch) const {
         return c != 0;
     };
     if (validator_ && !step(validator_)) return 0;
-    const std::vector<Added> now = added_;
-    for (const Added& a : now)
-        if (!step(a.fn)) return 0;
+    // By index: a validator may add or remove validators while it runs.
+    for (size_t i = 0; i < added_.size(); ++i) {
+        const std::shared_ptr<const Added> a = added_[i];  // kept while it runs
+        if (!step(a->fn)) return 0;
+    }
     return c;
 }
 

@@ -133,7 +133,7 @@ private:
         Validator fn;
         std::shared_ptr<const void> key;
     };
-    std::vector<Added> added_;
+    std::vector<std::shared_ptr<const Added>> added_;
     uint64_t nextId_ = 1;
     int caret_ = 0;
     bool focused_ = false;

@@ -193,7 +193,8 @@ void ScrollRect::LateUpdate() {
     const bool moved = hasPrev_ && (now.x != prevPosition_.x || now.y != prevPosition_.y);
     prevPosition_ = now;
     hasPrev_ = true;
-    if (moved) onValueChanged_->Invoke(corelib::Value::FromStruct(corelib::Type::Of<Vec2>(), normalizedPosition()));
+    // The position is worked out only for someone who listens.
+    if (moved && !onValueChanged_->empty()) onValueChanged_->Invoke(corelib::Value::FromStruct(corelib::Type::Of<Vec2>(), normalizedPosition()));
 }
 
 Vec2 ScrollRect::normalizedPosition() const {

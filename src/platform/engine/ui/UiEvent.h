@@ -33,6 +33,8 @@ public:
     void RemoveListener(const std::shared_ptr<const void>& key);
     void RemoveAllListeners();
     int listenerCount() const noexcept { return static_cast<int>(listeners_.size()); }
+    // No listener of either kind.
+    bool empty() const noexcept { return listeners_.empty() && persistent_->calls.empty(); }
 
     // The stored calls (the template's list; never null).
     const std::shared_ptr<PersistentCallList>& persistent() const noexcept { return persistent_; }
