@@ -4,6 +4,7 @@
 #include "audio/MoviePlayer.h"
 #include "audio/SoeSet.h"
 #include "audio/SoeSetPlayer.h"
+#include "audio/UIButtonSoe.h"
 #include "core/ModuleStart.h"
 #include "lua_host/LuaBinders.h"
 #include "platform/engine/ComponentClasses.h"
@@ -16,6 +17,7 @@ void AudioLibrary::Register() {
     torvex::ComponentClasses::Register<torvex::VideoPlayer>();
     torvex::ComponentClasses::Register<MoviePlayer>();
     torvex::ComponentClasses::Register<SoeSetPlayer>();
+    torvex::ComponentClasses::Register<UIButtonSoe>();
     torvex::DataObject::RegisterClass<SoeSet>();
     LuaBinders::Add("Audio", LuaBinders::AUDIO, &AudioLibrary::Bind);
 }

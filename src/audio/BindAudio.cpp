@@ -1,5 +1,5 @@
 // The Lua classes "AudioManager" (with its enumeration "AudioManager.BgmMode") and
-// "MoviePlayer".
+// "MoviePlayer", and the effect-set classes "SoeSet", "SoeSetPlayer" and "UIButtonSoe".
 
 #include <string>
 #include <vector>
@@ -7,6 +7,9 @@
 #include "audio/AudioLibrary.h"
 #include "audio/AudioManager.h"
 #include "audio/MoviePlayer.h"
+#include "audio/SoeSet.h"
+#include "audio/SoeSetPlayer.h"
+#include "audio/UIButtonSoe.h"
 #include "lua_host/bindings/BindGroups.h"
 #include "lua_host/bindings/BindSupport.h"
 #include "platform/lua/Binder.h"
@@ -94,6 +97,26 @@ VASK_LUA_FN(MpSetParam) {
     return 0;
 }
 
+// Effect sets: lookups by index and by trimmed name, plays by name and by index.
+Clip SetGetIndex(SoeSet& s, int index) { return s.Get(index); }
+Clip SetGetName(SoeSet& s, const Name& name) { return s.Get(name); }
+int SetCount(const SoeSet& s) { return s.Count(); }
+torvex::Ref<SoeSet> SetNew() { return torvex::DataObject::CreateInstance<SoeSet>(); }
+void SspPlayName(SoeSetPlayer& p, const Name& n) { p.Play(n); }
+void SspPlayIndex(SoeSetPlayer& p, int i) { p.Play(i); }
+void SspOnceName(SoeSetPlayer& p, const Name& n) { p.PlayOnce(n); }
+void SspOnceIndex(SoeSetPlayer& p, int i) { p.PlayOnce(i); }
+void SspLoad(SoeSetPlayer& p, const Name& n) { p.Load(n); }
+void SspLoadImmediate(SoeSetPlayer& p, const Name& n) { p.LoadImmediate(n); }
+bool SspContains(SoeSetPlayer& p, const AssetPtr& a) { return p.Contains(a.get()); }
+void SspDispose(SoeSetPlayer& p) { p.Dispose(); }
+std::string SspName(const SoeSetPlayer& p) { return p.soeSetName(); }
+AssetPtr SspAsset(const SoeSetPlayer& p) { return p.asset(); }
+torvex::Ref<torvex::AudioSource> SspAudio(const SoeSetPlayer& p) { return p.audio(); }
+torvex::Ref<SoeSet> SspSet(const SoeSetPlayer& p) { return p.soeSet(); }
+std::string BtnName(const UIButtonSoe& b) { return b.soeName(); }
+void BtnSetName(UIButtonSoe& b, const Name& n) { b.SetSoeName(n); }
+
 }  // namespace
 
 void AudioLibrary::Bind(luart::LuaState& state) {
@@ -136,6 +159,31 @@ void AudioLibrary::Bind(luart::LuaState& state) {
         .Var<"LoopCount", &MoviePlayer::LoopCount, &MoviePlayer::SetLoopCount>()
         .Var<"AutoHide", &MoviePlayer::AutoHide, &MoviePlayer::SetAutoHide>()
         .Method<"Hide", &MoviePlayer::Hide>()
+        .End();
+
+    bind::BindClass<"SoeSet", SoeSet, torvex::DataObject>(state)
+        .Methods<"get_Item", &SetGetIndex, &SetGetName>()
+        .Methods<"Get", &SetGetIndex, &SetGetName>()
+        .Fn<"New", &SetNew>()
+        .ReadOnly<"Count", &SetCount>()
+        .End();
+
+    bind::BindClass<"SoeSetPlayer", SoeSetPlayer, AssetLoader>(state)
+        .Methods<"Play", &SspPlayIndex, &SspPlayName>()
+        .Methods<"PlayOnce", &SspOnceIndex, &SspOnceName>()
+        .Method<"LoadImmediate", &SspLoadImmediate>()
+        .Method<"Load", &SspLoad>()
+        .Method<"Contains", &SspContains>()
+        .Method<"Dispose", &SspDispose>()
+        .Field<"speed", &SoeSetPlayer::speed>()
+        .ReadOnly<"soeSetName", &SspName>()
+        .ReadOnly<"asset", &SspAsset>()
+        .ReadOnly<"audio", &SspAudio>()
+        .ReadOnly<"soeSet", &SspSet>()
+        .End();
+
+    bind::BindClass<"UIButtonSoe", UIButtonSoe, torvex::ScriptComponent>(state)
+        .Var<"soeName", &BtnName, &BtnSetName>()
         .End();
     state.EndModule();
 }
