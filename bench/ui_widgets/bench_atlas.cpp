@@ -1,7 +1,8 @@
 // A sprite lookup by name in a woken UI atlas of 256 sprites beside a plain std::unordered_map
 // lookup of the same names; the mesh build of a packed atlas image (uv0 through the pack
 // matrix) beside the plain image build of the same sprite. The figures that matter are the
-// ratios.
+// ratios. Also the mesh build of a 100-icon repeat bar beside a plain loop writing 100 image
+// quads into a mesh builder.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,8 @@
 #include "platform/engine/ui/Image.h"
 #include "ui_widgets/UIAtlas.h"
 #include "ui_widgets/UIImage.h"
+#include "ui_widgets/UIRepeat.h"
+#include "platform/engine/ui/MeshBuilder.h"
 #include "ui_widgets/UiWidgetsLibrary.h"
 
 namespace {
@@ -79,8 +82,8 @@ void BM_Baseline_UnorderedMapSprite(benchmark::State& state) {
 BENCHMARK(BM_Baseline_UnorderedMapSprite);
 
 // One image on a screen canvas; each iteration marks its vertices dirty and rebuilds it.
-template <typename Setup>
-void MeshBuild(benchmark::State& state, Setup setup) {
+template <typename Setup, typename Target>
+void MeshBuild(benchmark::State& state, Setup setup, Target target) {
     torvex::Player player;
     torvex::RenderTexture::SetDeviceAvailable(true);
     vask::PackTexture::ResetStatic();
@@ -96,10 +99,12 @@ void MeshBuild(benchmark::State& state, Setup setup) {
     auto sprite = Sprite::Create(tex, torvex::Rect(8, 8, 32, 32));
     sprite->SetName("icon");
     torvex::Image* img = setup(*o, sprite);
+    torvex::Graphic* g = target();
+    if (!g) g = img;
     player.Frame(0.02f);
     for (auto _ : state) {
-        img->SetVerticesDirty();
-        img->Rebuild(torvex::CanvasUpdate::PreRender);
+        g->SetVerticesDirty();
+        g->Rebuild(torvex::CanvasUpdate::PreRender);
         benchmark::ClobberMemory();
     }
     vask::PackTexture::ResetStatic();
@@ -118,7 +123,7 @@ void BM_UIImageMeshBuildPacked(benchmark::State& state) {
         img->SetPackable(true);
         if (!torvex::Alive(img->packTexture())) throw std::runtime_error("the image was not packed");
         return img;
-    });
+    }, [] { return static_cast<torvex::Graphic*>(nullptr); });
 }
 BENCHMARK(BM_UIImageMeshBuildPacked);
 
@@ -127,9 +132,40 @@ void BM_ImageMeshBuildPlain(benchmark::State& state) {
         auto* img = o.AddComponent<torvex::Image>().Get();
         img->SetSprite(s);
         return img;
-    });
+    }, [] { return static_cast<torvex::Graphic*>(nullptr); });
 }
 BENCHMARK(BM_ImageMeshBuildPlain);
+
+void BM_RepeatBar100Mesh(benchmark::State& state) {
+    Ref<vask::UIAtlas> atlas;
+    vask::UIRepeat* bar = nullptr;
+    MeshBuild(state, [&](torvex::SceneObject& o, const Ref<Sprite>& s) -> torvex::Image* {
+        atlas = torvex::New<vask::UIAtlas>();
+        atlas->mSprites.push_back(s);
+        atlas->OnLoaded();
+        bar = o.AddComponent<vask::UIRepeat>().Get();
+        bar->SetAtlas(atlas);
+        bar->SetFrontSpriteName("icon");
+        bar->SetBackSpriteName("icon");
+        bar->SetSize({8, 8});
+        bar->SetPadding(1);
+        bar->SetTotal(100);
+        bar->SetCount(60);
+        return nullptr;
+    }, [&] { return static_cast<torvex::Graphic*>(bar); });
+}
+BENCHMARK(BM_RepeatBar100Mesh);
+
+void BM_Plain100QuadsBaseline(benchmark::State& state) {
+    torvex::MeshBuilder vh;
+    const torvex::Rgba8 c(255, 255, 255, 255);
+    for (auto _ : state) {
+        vh.Clear();
+        for (int i = 0; i < 100; ++i) torvex::AddRectQuad(vh, torvex::Rect(static_cast<float>(i) * 9.0f, 0, 8, 8), c, {0, 0, 1, 1});
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Plain100QuadsBaseline);
 
 }  // namespace
 

@@ -23,19 +23,28 @@ Ref<torvex::Material> OwnMaterial(const torvex::Graphic& g) {
     return m;
 }
 
+bool IsExpectedOld(const Ref<torvex::Object>& from, const torvex::Object* current) {
+    return from == AssetLink::FORCE_APPLY_FROM() || from.Get() == current;
+}
+
+bool SwapAtlas(IAtlasHolder& g, Ref<UIAtlas>& slot, const Ref<UIAtlas>& value, bool enabled) {
+    if (value.Get() == slot.Get()) return false;
+    if (UIAtlas* old = slot.Get()) old->UnRegister(&g);
+    slot = value;
+    if (UIAtlas* a = slot.Get(); a && enabled) a->Register(&g);
+    return true;
+}
+
 void ApplyGraphicMaterial(torvex::Graphic& g, Ref<torvex::Object>& from, const Ref<torvex::Object>& to) {
     Ref<torvex::Material> current = OwnMaterial(g);
-    if (from == AssetLink::FORCE_APPLY_FROM() || from.Get() == current.Get()) {
+    if (IsExpectedOld(from, current.Get())) {
         g.SetMaterial(to.As<torvex::Material>());
         from = Ref<torvex::Object>(OwnMaterial(g));
     }
 }
 
 void UIImage::SetAtlas(const Ref<UIAtlas>& value) {
-    if (value.Get() == mAtlas.Get()) return;
-    if (UIAtlas* old = mAtlas.Get()) old->UnRegister(this);
-    mAtlas = value;
-    if (UIAtlas* a = mAtlas.Get(); a && isActiveAndEnabled()) a->Register(this);
+    if (!SwapAtlas(*this, mAtlas, value, isActiveAndEnabled())) return;
     UpdateAtlasSprite();
 }
 
@@ -70,18 +79,7 @@ void UIImage::OnPackTexture(const Ref<torvex::Texture>& tex, const util::Matrix2
 }
 
 bool UIImage::OnApplyAsset(const std::string& field, Ref<torvex::Object>& from, const Ref<torvex::Object>& to) {
-    if (field == kAtlasField) {
-        if (from == AssetLink::FORCE_APPLY_FROM() || from.Get() == mAtlas.Get()) {
-            SetAtlas(to.As<UIAtlas>());
-            from = Ref<torvex::Object>(mAtlas);
-        }
-        return true;
-    }
-    if (field == AssetLink::FIELD_UI_GRAPHIC_MAT) {
-        ApplyGraphicMaterial(*this, from, to);
-        return true;
-    }
-    return false;
+    return ApplyAtlasAsset(*this, field, from, to);
 }
 
 void UIImage::SetAllDirty() {

@@ -55,10 +55,39 @@ private:
     PackState mPack;
 };
 
+// Moves an atlas graphic `g` (an IAtlasHolder) from the atlas in `slot` to `value`: unregisters
+// from the old one, stores, registers with the new one while enabled. False for the same atlas.
+bool SwapAtlas(IAtlasHolder& g, torvex::Ref<UIAtlas>& slot, const torvex::Ref<UIAtlas>& value, bool enabled);
+
+// The asset linking's fields of an atlas graphic: "mAtlas" through its SetAtlas and "m_Material"
+// through the graphic's material, each over the expected old value; false for another field.
+template <typename G>
+bool ApplyAtlasAsset(G& g, const std::string& field, torvex::Ref<torvex::Object>& from,
+                     const torvex::Ref<torvex::Object>& to);
+
 // The graphic's own material (none while it draws with the default one).
 torvex::Ref<torvex::Material> OwnMaterial(const torvex::Graphic& g);
+// `from` is the asset linking's force marker or the field's current value.
+bool IsExpectedOld(const torvex::Ref<torvex::Object>& from, const torvex::Object* current);
 // The asset linking's material field of a graphic: writes `to` over the expected old value
 // `from` (or always for the force marker) and reports the material now set.
 void ApplyGraphicMaterial(torvex::Graphic& g, torvex::Ref<torvex::Object>& from, const torvex::Ref<torvex::Object>& to);
+
+template <typename G>
+bool ApplyAtlasAsset(G& g, const std::string& field, torvex::Ref<torvex::Object>& from,
+                     const torvex::Ref<torvex::Object>& to) {
+    if (field == "mAtlas") {
+        if (IsExpectedOld(from, g.atlas().Get())) {
+            g.SetAtlas(to.As<UIAtlas>());
+            from = torvex::Ref<torvex::Object>(g.atlas());
+        }
+        return true;
+    }
+    if (field == "m_Material") {
+        ApplyGraphicMaterial(g, from, to);
+        return true;
+    }
+    return false;
+}
 
 }  // namespace vask

@@ -72,7 +72,7 @@ void UIRawImage::OnPackTexture(const Ref<torvex::Texture>& tex, const util::Matr
 
 bool UIRawImage::OnApplyAsset(const std::string& field, Ref<torvex::Object>& from, const Ref<torvex::Object>& to) {
     if (field == kTextureField) {
-        if (from == AssetLink::FORCE_APPLY_FROM() || from.Get() == mTex.Get()) {
+        if (IsExpectedOld(from, mTex.Get())) {
             SetTexture(to.As<torvex::Texture>());
             from = Ref<torvex::Object>(mTex);
         }

@@ -11,9 +11,11 @@
 #include "platform/engine/assets/Shader.h"
 #include "ui_widgets/GraphicExtend.h"
 #include "ui_widgets/UIAtlas.h"
+#include "ui_widgets/UIChart.h"
 #include "ui_widgets/UIImage.h"
 #include "ui_widgets/UIParticle.h"
 #include "ui_widgets/UIRawImage.h"
+#include "ui_widgets/UIRepeat.h"
 #include "ui_widgets/UISprite.h"
 #include "ui_widgets/UISpriteLoader.h"
 #include "ui_widgets/UITrail.h"
@@ -33,6 +35,10 @@ void UiWidgetsLibrary::Register() {
     torvex::ComponentClasses::Register<UIRawImage>();
     torvex::ComponentClasses::Register<UISprite>();
     torvex::ComponentClasses::Register<UISpriteLoader>();
+    torvex::ComponentClasses::Register<UIRepeat>();
+    torvex::ComponentClasses::Register<UIRepeatNew>();
+    torvex::ComponentClasses::Register<UIChart>();
+    torvex::ComponentClasses::Register<UIChartNew>();
     // The graphic variables and the scene objects' and components' "UISprite".
     LuaBindHooks::Fill("GraphicExtend.Register", "UiWidgets", &GraphicExtend::Register);
     LuaBindHooks::Fill("TransformExtend.Register", "UiWidgets", &TransformExtend::Register);

@@ -10,5 +10,7 @@ namespace vask {
 void BindUiWidgets(luart::LuaState& state);
 // The packable widgets' classes (UiWidgetsPackableLua.cpp), bound by BindUiWidgets.
 void BindPackableWidgets(luart::LuaState& state);
+// The repeat bar's and the radar chart's classes (UiWidgetsBarLua.cpp), bound by BindPackableWidgets.
+void BindBarWidgets(luart::LuaState& state);
 
 }  // namespace vask

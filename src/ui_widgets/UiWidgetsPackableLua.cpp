@@ -141,6 +141,7 @@ void BindPackableWidgets(luart::LuaState& state) {
     if (const luart::ClassInfo* image = state.Context()->FindClass(typeid(torvex::Image)))
         state.Context()->AddFallbackClass([](const corelib::Object& o) { return typeid(o) == typeid(UIImage); }, image);
     state.EndModule();
+    BindBarWidgets(state);
 }
 
 }  // namespace vask

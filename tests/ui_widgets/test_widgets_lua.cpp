@@ -162,5 +162,68 @@ TEST_F(WidgetsLuaTest, SpriteAndLoaderMembers) {
     )");
 }
 
+TEST_F(WidgetsLuaTest, RepeatBarAndChartMembers) {
+    Run(R"(
+        local go = SceneObject.New("bar")
+        local bar = go:AddComponent(typeof("UIRepeatNew"))
+        check(go:GetComponent("UISpriteLoader") ~= nil, "the bar added its loader")
+        bar.size = Vec2.New(20, 20)
+        bar.padding = 4
+        bar.total = 5
+        bar.count = 9
+        eq(bar.count, 5, "count clamped to total - extend")
+        bar.extend = 2
+        eq(bar.extend, 0, "extend clamped to total - count")
+        bar.count = 3
+        bar.extend = 1
+        bar.total = 6
+        eq(bar.extend, 0, "a new total clears extend")
+        bar.layout = 1
+        eq(bar.layout, 1, "layout")
+        near(bar.padding, 4, "padding")
+        bar.frontSpriteName = "star"
+        eq(bar.frontSpriteName, "star", "front name")
+        bar.backColor = Color.New(0.5, 0.5, 0.5, 1)
+        near(bar.backColor.r, 0.5, "back colour")
+        eq(bar.FrontSprite, nil, "no sprite before a load")
+        eq(bar.mainTexture, nil, "no texture without sprites")
+        bar:SetVerticesDirty()
+        bar:SetNativeSize()
+        bar:UpdateAtlasSprite()
+        fails("read-only", function() bar.FrontSprite = nil end)
+        fails("bad argument #2", function() bar.total = "many" end)
+
+        local chart = SceneObject.New("chart"):AddComponent(typeof("UIChartNew"))
+        eq(chart.count, 3, "three corners")
+        chart.count = 1
+        eq(chart.count, 3, "at least three")
+        chart.count = 6
+        chart:SetValues({0.5, 2, -1, 0.25, 1})
+        local v = chart.values
+        eq(#v, 6, "values sized to count")
+        eq(v[2], 1, "clamped")
+        eq(v[6], 0, "new entries 0")
+        chart:SetValue(1, 0.75)
+        eq(chart:GetValue(1), 0.75, "SetValue")
+        eq(chart:GetValue(10), 0, "outside the corners")
+        chart.stretchUV = true
+        eq(chart.stretchUV, true, "stretchUV")
+        eq(chart.sp, nil, "no sprite")
+        eq(chart.preferredWidth, 0, "no sprite: preferred 0")
+        eq(chart.flexibleWidth, -1, "flexible")
+        eq(chart.layoutPriority, 0, "priority")
+        chart:CalculateLayoutInputHorizontal()
+        chart:CalculateLayoutInputVertical()
+        chart.abName = "icons"
+        chart.spriteName = "star"
+        eq(chart.spriteName, "star", "spriteName")
+        fails("invalid arguments to method: UIChartNew.SetValues", function() chart:SetValues() end)
+        fails("bad argument", function() chart:SetValues({"a"}) end)
+        EngineObject.DestroyImmediate(chart.sceneObject)
+        fails("invalid arguments to method: UIChartNew.get_values", function() return chart.values end)
+        fails("nil value", function() chart:SetValue(0, 1) end)
+    )");
+}
+
 }  // namespace
 }  // namespace vask::test

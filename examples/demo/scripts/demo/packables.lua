@@ -9,6 +9,14 @@ coroutine.start(function()
     avatar.spriteName = "gem"
     coroutine.wait(0.1)
     TLog("demo: the avatar shows " .. tostring(avatar.sprite and avatar.sprite.name))
+    local bar = SceneObject.Find("Stars"):GetComponent("UIRepeatNew")
+    local chart = SceneObject.Find("Radar"):GetComponent("UIChartNew")
+    bar.abName = "demo"
+    chart.abName = "demo"
+    chart:SetValues({1, 0.7, 0.9, 0.4, 0.8, 0.6})
+    coroutine.step()
+    TLog(string.format("demo: the star bar shows %d of %d (%s), the radar chart %d values, sprite %s", bar.count,
+        bar.total, tostring(bar.FrontSprite and bar.FrontSprite.name), #chart.values, tostring(chart.sp and chart.sp.name)))
     coroutine.wait(1)
     avatar.spriteName = "star"
     TLog("demo: after a second the avatar shows " .. tostring(avatar.sprite and avatar.sprite.name))
