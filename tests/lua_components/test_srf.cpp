@@ -1,6 +1,7 @@
 // The serialized-field holder: blobs written by the project's encoder, decoded from Lua and
 // from C++; cut, oversized and deeply nested blobs taking the failure path.
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,16 @@ TEST_F(SrfTest, ACutBlobGivesAPartialTable) {
               "1 x nil");
     Blob({4, 'a', 'b'});  // a text root without its 0 byte
     EXPECT_EQ(Eval("tostring(srf:Decode())"), "nil");
+}
+
+// A NaN map key cannot index a Lua table: the decode fails there instead of raising.
+TEST_F(SrfTest, ANanKeyFailsTheDecode) {
+    Blob(Writer().Map(2).Number(1).Key("a").Number(2).Key(std::nanf("")).bytes());
+    int height = 0;
+    EXPECT_EQ(DecodeAt(1, height), 1);
+    EXPECT_EQ(height, 2);
+    EXPECT_EQ(Eval("dump(srf:Decode())"), "a=1");
+    EXPECT_EQ(Exceptions(), 2u);
 }
 
 TEST_F(SrfTest, TextsHoldAtMost255Bytes) {
