@@ -47,7 +47,7 @@ demo: deps
 	  --capture 1:build/release/examples/demo/out/screen-1.png --capture 4:build/release/examples/demo/out/screen-4.png \
 	  --capture 20:build/release/examples/demo/out/effects-20.png --capture 40:build/release/examples/demo/out/effects-40.png \
 	  --capture 80:build/release/examples/demo/out/effects-80.png \
-	  --capture 70:build/release/examples/demo/out/particles-70.png \
+	  --capture 70:build/release/examples/demo/out/particles-70.png --capture 108:build/release/examples/demo/out/window-108.png \
 	  build/release/examples/demo; \
 	rc=$$?; build/release/apps/gameserver/vask-gameserver --stop --port-file build/release/examples/demo/out/gameserver.json; exit $$rc
 

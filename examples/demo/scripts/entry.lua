@@ -149,3 +149,6 @@ require "demo.packables"
 
 -- A floating panel that closes on a press outside it (demo/float.lua).
 require "demo.float"
+
+-- A floating window from a template, refreshed and closed by the input file (demo/window.lua).
+require "demo.window"
