@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -30,8 +32,13 @@ namespace {
 
 constexpr int kSprings = 1'000;
 
+// Only one player can exist at a time: benchmarks with a player of their own first close the
+// shared Lua fixture (and its player); the next Lua benchmark makes it again.
+void DropLua();
+
 // Far apart, so no spring arrives within a measured frame.
 void Springs(benchmark::State& state, float dt) {
+    DropLua();
     torvex::Player player;
     std::vector<torvex::Ref<vask::SpringValue>> springs;
     for (int i = 0; i < kSprings; ++i)
@@ -114,10 +121,16 @@ struct LuaFixture {
     luart::LuaState state;
 };
 
-LuaFixture& Lua() {
-    static LuaFixture f;
+std::unique_ptr<LuaFixture>& LuaSlot() {
+    static std::unique_ptr<LuaFixture> f;
     return f;
 }
+LuaFixture& Lua() {
+    auto& f = LuaSlot();
+    if (!f) f = std::make_unique<LuaFixture>();
+    return *f;
+}
+void DropLua() { LuaSlot().reset(); }
 
 void RunLoop(benchmark::State& state, const char* fn) {
     lua_State* L = Lua().state.L();
@@ -230,6 +243,7 @@ struct AdaptScreen {
 };
 
 void BM_AdaptFullLayout(benchmark::State& state) {
+    DropLua();
     AdaptScreen s;
     for (auto _ : state) {
         s.ui->OnScreenRotation(1, false);
@@ -238,6 +252,7 @@ void BM_AdaptFullLayout(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 5);
 }
 void BM_AdaptDirectWritesBaseline(benchmark::State& state) {
+    DropLua();
     AdaptScreen s;
     s.ui->OnScreenRotation(1, false);
     struct Box {
@@ -262,4 +277,12 @@ BENCHMARK(BM_AdaptDirectWritesBaseline);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The Lua fixture closes before static destruction starts (the host's statics go first then).
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    DropLua();
+    benchmark::Shutdown();
+    return 0;
+}
