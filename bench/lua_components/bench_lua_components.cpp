@@ -19,6 +19,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "../HostStart.h"
 #include "core/CoreLibrary.h"
 #include "core/CoreModule.h"
 #include "lua_components/LuaCmp.h"
@@ -69,21 +70,7 @@ struct Fixture {
     int tableRef = LUA_NOREF;
 
     Fixture() {
-        fs::create_directories(dir / "scripts");
-        const auto entry = *vask::util::Encryption::Compress(std::string_view("-- entry\n"),
-                                                              vask::util::Encryption::EN_SKIP, 1);
-        std::ofstream(dir / "scripts" / "entry.lua", std::ios::binary)
-            .write(reinterpret_cast<const char*>(entry.data()), static_cast<std::streamsize>(entry.size()));
-        torvex::Application::SetPersistentDataPath((dir / "persistent").string());
-        vask::LuaConst::SetSearchPaths({(dir / "scripts").string() + "/?.lua"});
-        vask::CoreLibrary::Register();
-        vask::LuaHostLibrary::Register();
-        vask::LuaComponentsLibrary::Register();
-        vask::HostAssets::Reset();  // the host's own data loads, without the asset module
-        vask::CoreModule<vask::LuaManager>::Init();
-        player.Frame(1.0f / 60.0f);
-        player.Frame(1.0f / 60.0f);
-        state = vask::LuaManager::mainState();
+        state = benchhost::Start(player, dir, &vask::LuaComponentsLibrary::Register);
         auto go = torvex::SceneObject::Create("bench");
         cmp = go->AddComponent<vask::LuaCmp>().Get();
         lua_State* L = state->L();

@@ -13,6 +13,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "../HostStart.h"
 #include "core/CoreLibrary.h"
 #include "core/CoreModule.h"
 #include "lua_host/HostAssets.h"
@@ -62,21 +63,7 @@ struct Fixture {
     BenchServer* srv = nullptr;
 
     Fixture() {
-        fs::create_directories(dir / "scripts");
-        const auto entry = *vask::util::Encryption::Compress(std::string_view("-- entry\n"),
-                                                              vask::util::Encryption::EN_SKIP, 1);
-        std::ofstream(dir / "scripts" / "entry.lua", std::ios::binary)
-            .write(reinterpret_cast<const char*>(entry.data()), static_cast<std::streamsize>(entry.size()));
-        torvex::Application::SetPersistentDataPath((dir / "persistent").string());
-        vask::LuaConst::SetSearchPaths({(dir / "scripts").string() + "/?.lua"});
-        vask::CoreLibrary::Register();
-        vask::LuaHostLibrary::Register();
-        vask::NetLibrary::Register();
-        vask::HostAssets::Reset();
-        vask::CoreModule<vask::LuaManager>::Init();
-        player.Frame(1.0f / 60.0f);
-        player.Frame(1.0f / 60.0f);
-        state = vask::LuaManager::mainState();
+        state = benchhost::Start(player, dir, &vask::NetLibrary::Register);
         auto go = torvex::SceneObject::Create("bench");
         srv = go->AddComponent<BenchServer>().Get();
         lua_State* L = state->L();
