@@ -237,11 +237,16 @@ BENCHMARK(BM_Unpack_ZlibGzipBaseline)->Unit(benchmark::kMillisecond);
 
 void BM_JsonTable_ParseAssetRecords(benchmark::State& state) {
     const std::string& json = AssetRecords(static_cast<std::size_t>(state.range(0)));
+    std::size_t treeBytes = 0;
+    int32_t records = 0;
     for (auto _ : state) {
         vask::json::JsonTable t(json);
         benchmark::DoNotOptimize(t.ArrayCount());
+        treeBytes = t.ArenaBytes();
+        records = t.ArrayCount();
     }
     SetBytes(state, json.size());
+    state.counters["tree_bytes_per_record"] = records ? static_cast<double>(treeBytes) / records : 0;
 }
 // Sizes in MiB: the cost per MiB should not grow with the size.
 BENCHMARK(BM_JsonTable_ParseAssetRecords)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);

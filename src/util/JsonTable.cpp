@@ -28,8 +28,11 @@ public:
             at = 0;
         }
         used_ = at + size;
+        taken_ += size;
         return block_ + at;
     }
+
+    std::size_t Taken() const { return taken_; }
 
     // A copy of `text` (not terminated); its length must fit the 32-bit lengths of the tree.
     const char* Copy(std::string_view text) {
@@ -42,6 +45,7 @@ public:
 
 private:
     void* Dedicated(std::size_t size) {
+        taken_ += size;
         blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
         return blocks_.back().get();
     }
@@ -52,6 +56,7 @@ private:
     std::byte* block_ = nullptr;
     std::size_t size_ = 0;
     std::size_t used_ = 0;
+    std::size_t taken_ = 0;
     std::size_t blockSize_ = 128;  // a small table takes little; a parse soon reaches full blocks
 };
 
@@ -99,9 +104,6 @@ uint32_t Length32(std::size_t n) {
     if (n > UINT32_MAX) throw corelib::ArgumentOutOfRangeException("json table: a text over 4 GiB");
     return static_cast<uint32_t>(n);
 }
-
-// A handle that does not own its node: the table's arena does.
-JsonNodePtr Unowned(JsonNode* node) { return JsonNodePtr(JsonNodePtr(), node); }
 
 }  // namespace
 
@@ -172,44 +174,40 @@ void JsonTable::Value::ToJson(std::string& sb) const {
 
 // --- JsonTable: construction and destruction -----------------------------------------------
 
-JsonTable::JsonTable()
-    : mOwnArena(std::make_shared<JsonArena>()),
-      mArena(mOwnArena.get()),
-      mArray(detail::ArenaAllocator<JsonNodePtr>(mArena)),
-      mTable(detail::ArenaAllocator<Node>(mArena)) {}
+JsonTable::JsonTable() : mOwnArena(std::make_shared<JsonArena>()), mArena(mOwnArena.get()) {}
 
-JsonTable::JsonTable(InArena, JsonArena* arena)
-    : mArena(arena),
-      mArray(detail::ArenaAllocator<JsonNodePtr>(mArena)),
-      mTable(detail::ArenaAllocator<Node>(mArena)) {}
+JsonTable::JsonTable(InArena, JsonArena* arena) : mArena(arena) {}
 
 JsonTable::JsonTable(int32_t arrSize, int32_t tbSize) : JsonTable() {
-    if (arrSize > 0) mArray.reserve(static_cast<size_t>(arrSize));
+    if (arrSize > 0) mArray.reserve(*mArena, static_cast<size_t>(arrSize));
     if (tbSize > 0) ResizeTable(util::HashHelpers::GetPrime(tbSize));
 }
 
 JsonTable::JsonTable(std::string_view json) : JsonTable() { Parse(json); }
 
 JsonTable::~JsonTable() {
-    // Tables of the own arena hold nothing and are never destroyed one by one. Tables held by
-    // count (made apart and added) are released by plain recursion while the nesting is shallow;
+    // Tables of the own arena hold no counted nodes and are never destroyed one by one. Counted
+    // tables (made apart and added) are released by plain recursion while the nesting is shallow;
     // below a fixed depth the rest goes through a work list, so deep nesting cannot exhaust the
     // stack.
     thread_local int depth = 0;
     constexpr int kRecursionLimit = 128;
     if (depth < kRecursionLimit) {
         ++depth;
-        mArray.clear();
-        mTable.clear();
+        ReleaseCounted();
         --depth;
         return;
     }
     std::vector<JsonNodePtr> pending;
     auto takeTables = [&pending](JsonTable& t) {
-        for (auto& n : t.mArray)
-            if (n && n.use_count() == 1 && n->AsTable()) pending.push_back(std::move(n));
-        for (auto& e : t.mTable)
-            if (e.value && e.value.use_count() == 1 && e.value->AsTable()) pending.push_back(std::move(e.value));
+        auto take = [&pending](detail::NodeRef& r) {
+            if (!r.counted()) return;
+            JsonNodePtr node = std::move(*r.box());
+            r.Release();
+            if (node && node.use_count() == 1 && node->AsTable()) pending.push_back(std::move(node));
+        };
+        for (auto& r : t.mArray) take(r);
+        for (auto& e : t.mTable) take(e.value);
     };
     takeTables(*this);
     while (!pending.empty()) {
@@ -219,14 +217,24 @@ JsonTable::~JsonTable() {
     }
 }
 
-JsonNodePtr JsonTable::Share(const JsonNodePtr& node) const {
-    if (!node || node.use_count() != 0) return node;
+void JsonTable::ReleaseCounted() {
+    for (auto& r : mArray) r.Release();
+    for (auto& e : mTable) e.value.Release();
+}
+
+std::size_t JsonTable::ArenaBytes() const { return mArena->Taken(); }
+
+JsonNodePtr JsonTable::Share(detail::NodeRef node) const {
+    if (!node) return nullptr;
+    if (node.counted()) return *node.box();
     return JsonNodePtr(mArena->shared_from_this(), node.get());
 }
 
-JsonNodePtr JsonTable::NewValue(bool isStr, bool has, std::string_view text) {
+detail::NodeRef JsonTable::Hold(JsonNodePtr val) { return detail::NodeRef::Counted(std::move(val)); }
+
+detail::NodeRef JsonTable::NewValue(bool isStr, bool has, std::string_view text) {
     void* at = mArena->Take(sizeof(Value), alignof(Value));
-    return Unowned(new (at) Value(Value::InArena{}, isStr, has, text, *mArena));
+    return detail::NodeRef::InArena(new (at) Value(Value::InArena{}, isStr, has, text, *mArena));
 }
 
 JsonTable* JsonTable::NewTable() {
@@ -243,31 +251,42 @@ JsonNodePtr JsonTable::operator[](int32_t index) const {
 
 void JsonTable::Add(JsonNodePtr val) {
     if (!val) return;
-    if (mArray.size() == mArray.capacity()) ResizeArray(ArrayCount() + 1);
-    mArray.push_back(std::move(val));
+    AddRef(Hold(std::move(val)));
+}
+
+void JsonTable::AddRef(detail::NodeRef ref) {
+    if (mArray.size() == mArray.capacity()) {
+        try {
+            ResizeArray(ArrayCount() + 1);
+        } catch (...) {
+            ref.Release();
+            throw;
+        }
+    }
+    mArray.push_back(ref);
 }
 
 void JsonTable::Add(const corelib::Value& val) {
     if (val.IsNone()) return;
     const std::string* s = val.StringPtr();
     if (s) {
-        Add(NewValue(false, true, *s));
+        AddRef(NewValue(false, true, *s));
     } else {
-        Add(NewValue(false, true, val.ToStringValue()));
+        AddRef(NewValue(false, true, val.ToStringValue()));
     }
 }
 
 void JsonTable::ResizeArray(int32_t min) {
     const auto capacity = static_cast<int64_t>(mArray.capacity());
     if (capacity == 0) {
-        mArray.reserve(static_cast<size_t>(std::max(min, 4)));
+        mArray.reserve(*mArena, static_cast<size_t>(std::max(min, 4)));
         return;
     }
     if (capacity >= min) return;
     int64_t grown = capacity * 2;
     if (grown >= 0x7FEFFFFF) grown = 0x7FEFFFFF;
     if (grown < min) grown = min;
-    mArray.reserve(static_cast<size_t>(grown));
+    mArray.reserve(*mArena, static_cast<size_t>(grown));
 }
 
 // --- Named part ----------------------------------------------------------------------------
@@ -297,22 +316,40 @@ std::optional<std::string> JsonTable::GetString(std::string_view name) const { r
 int32_t JsonTable::GetInt(std::string_view name) const { return ToInt(FindNode(name)); }
 
 void JsonTable::Insert(std::string_view name, JsonNodePtr value, bool add) {
-    Insert(name, std::move(value), add, nullptr);
+    // A null node is stored as an empty member.
+    InsertRef(name, value ? Hold(std::move(value)) : detail::NodeRef(), add, nullptr);
 }
 
-void JsonTable::Insert(std::string_view name, JsonNodePtr value, bool add, NameCache* names) {
-    if (mTable.empty()) ResizeTable(util::HashHelpers::GetMinPrime());
+void JsonTable::InsertRef(std::string_view name, detail::NodeRef value, bool add, NameCache* names) {
+    try {
+        if (mTable.empty()) ResizeTable(util::HashHelpers::GetMinPrime());
+    } catch (...) {
+        value.Release();
+        throw;
+    }
     const int32_t hash = NameHash(name);
     const int32_t found = FindSlot(name, hash);
     if (found >= 0) {
-        if (add) throw corelib::ArgumentException("Argument_AddingDuplicate");
-        mTable[static_cast<size_t>(found)].value = std::move(value);
+        if (add) {
+            value.Release();
+            throw corelib::ArgumentException("Argument_AddingDuplicate");
+        }
+        detail::NodeRef& slot = mTable[static_cast<size_t>(found)].value;
+        slot.Release();
+        slot = value;
         return;
     }
     if (mLastIdx == SlotCount()) {
-        ResizeTable(util::HashHelpers::ExpandPrime(SlotCount()));
-        if (mLastIdx == SlotCount())
+        try {
+            ResizeTable(util::HashHelpers::ExpandPrime(SlotCount()));
+        } catch (...) {
+            value.Release();
+            throw;
+        }
+        if (mLastIdx == SlotCount()) {
+            value.Release();
             throw corelib::InvalidOperationException("json table is full, can not insert name - value");
+        }
     }
     const size_t b = static_cast<size_t>(hash) % mTable.size();
     const int32_t slot = mLastIdx++;
@@ -321,7 +358,7 @@ void JsonTable::Insert(std::string_view name, JsonNodePtr value, bool add, NameC
     n.next = mTable[b].head - 1;
     n.name = names ? names->Get(*mArena, name, hash) : mArena->Copy(name);
     n.nameLength = static_cast<uint32_t>(name.size());
-    n.value = std::move(value);
+    n.value = value;
     mTable[b].head = slot + 1;
     ++mTbCount;
 }
@@ -330,8 +367,8 @@ void JsonTable::ResizeTable(int32_t size) {
     if (size == SlotCount()) return;
     if (size < mLastIdx) throw corelib::ArgumentOutOfRangeException("size");
     // The first growth step (3 to 7 slots) needs no new storage.
-    if (mTable.empty() && size < 7) mTable.reserve(7);
-    mTable.resize(static_cast<size_t>(size));
+    if (mTable.empty() && size < 7) mTable.reserve(*mArena, 7);
+    mTable.resize(*mArena, static_cast<size_t>(size));
     for (Node& n : mTable) n.head = 0;
     for (int32_t i = 0; i < mLastIdx; ++i) {
         Node& n = mTable[static_cast<size_t>(i)];
@@ -423,11 +460,11 @@ void JsonTable::Parse(std::string_view json) {
             return;
         }
         if (!open) throw corelib::InvalidOperationException("json table: a value outside any table");
-        JsonNodePtr v = NewValue(isStr, has, text);
+        const detail::NodeRef v = NewValue(isStr, has, text);
         if (hasName) {
-            open->Insert(name, std::move(v), false, &names);
+            open->InsertRef(name, v, false, &names);
         } else {
-            open->Add(std::move(v));
+            open->AddRef(v);
         }
     };
 
@@ -502,10 +539,11 @@ void JsonTable::Parse(std::string_view json) {
                 if (open) {
                     stack.push_back(open);
                     JsonTable* child = NewTable();
+                    const auto ref = detail::NodeRef::InArena(child);
                     if (hasName) {
-                        open->Insert(name, Unowned(child), false, &names);
+                        open->InsertRef(name, ref, false, &names);
                     } else {
-                        open->Add(Unowned(child));
+                        open->AddRef(ref);
                     }
                     open = child;
                 } else {

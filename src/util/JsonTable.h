@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,23 +32,67 @@ namespace detail {
 
 void* ArenaTake(JsonArena& arena, std::size_t size, std::size_t align);
 
-// Storage from an arena: never given back one by one.
+// A growable array of trivially copyable items in an arena: storage outgrown stays in the
+// arena until it is freed.
 template <class T>
-struct ArenaAllocator {
-    using value_type = T;
-    JsonArena* arena;
+class ArenaArray {
+public:
+    uint32_t size() const { return size_; }
+    uint32_t capacity() const { return cap_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+    T* begin() { return data_; }
+    T* end() { return data_ + size_; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
 
-    explicit ArenaAllocator(JsonArena* a) noexcept : arena(a) {}
-    template <class U>
-    ArenaAllocator(const ArenaAllocator<U>& o) noexcept : arena(o.arena) {}
-    T* allocate(std::size_t n) { return static_cast<T*>(ArenaTake(*arena, n * sizeof(T), alignof(T))); }
-    void deallocate(T*, std::size_t) noexcept {}
-    template <class U>
-    bool operator==(const ArenaAllocator<U>& o) const noexcept { return arena == o.arena; }
+    void reserve(JsonArena& arena, std::size_t n) {
+        if (n <= cap_) return;
+        auto* grown = static_cast<T*>(ArenaTake(arena, n * sizeof(T), alignof(T)));
+        if (size_) std::memcpy(static_cast<void*>(grown), data_, size_ * sizeof(T));
+        data_ = grown;
+        cap_ = static_cast<uint32_t>(n);
+    }
+    // New items are value-initialised.
+    void resize(JsonArena& arena, std::size_t n) {
+        reserve(arena, n);
+        for (std::size_t i = size_; i < n; ++i) new (data_ + i) T();
+        size_ = static_cast<uint32_t>(n);
+    }
+    // Room must have been reserved.
+    void push_back(const T& item) { data_[size_++] = item; }
+
+private:
+    T* data_ = nullptr;
+    uint32_t size_ = 0;
+    uint32_t cap_ = 0;
 };
 
-template <class T>
-using ArenaVector = std::vector<T, ArenaAllocator<T>>;
+// A node held by a table: a node of the table's own arena (no count), or a counted node, whose
+// handle sits in a box on the heap. Copies share the box; the table releases it once.
+class NodeRef {
+public:
+    NodeRef() = default;
+    static NodeRef InArena(JsonNode* node) { return NodeRef(reinterpret_cast<uintptr_t>(node)); }
+    static NodeRef Counted(JsonNodePtr node) {
+        return NodeRef(reinterpret_cast<uintptr_t>(new JsonNodePtr(std::move(node))) | kCounted);
+    }
+    explicit operator bool() const { return bits_ != 0; }
+    bool counted() const { return (bits_ & kCounted) != 0; }
+    JsonNodePtr* box() const { return reinterpret_cast<JsonNodePtr*>(bits_ & ~kCounted); }
+    JsonNode* get() const { return counted() ? box()->get() : reinterpret_cast<JsonNode*>(bits_); }
+    // Drops the box of a counted node; the ref is empty afterwards.
+    void Release() {
+        if (counted()) delete box();
+        bits_ = 0;
+    }
+
+private:
+    static constexpr uintptr_t kCounted = 1;
+    explicit NodeRef(uintptr_t bits) : bits_(bits) {}
+    uintptr_t bits_ = 0;
+};
 
 }  // namespace detail
 
@@ -110,7 +156,7 @@ public:
         int32_t head = 0;
         uint32_t nameLength = 0;
         const char* name = nullptr;  // in the table's arena
-        JsonNodePtr value;           // a node of the table's own arena is held without a count
+        detail::NodeRef value;
         std::string_view Name() const { return {name, nameLength}; }
     };
 
@@ -126,6 +172,8 @@ public:
     JsonTable& operator=(const JsonTable&) = delete;
 
     int32_t ArrayCount() const { return static_cast<int32_t>(mArray.size()); }
+    // Bytes the table's arena has taken (the tree's own storage; counted nodes not included).
+    std::size_t ArenaBytes() const;
     int32_t TableCount() const { return mTbCount; }
 
     JsonNodePtr operator[](int32_t index) const override;
@@ -181,18 +229,23 @@ private:
     void Parse(std::string_view json);
     int32_t SlotCount() const { return static_cast<int32_t>(mTable.size()); }
     int32_t FindSlot(std::string_view name, int32_t hash) const;
-    void Insert(std::string_view name, JsonNodePtr value, bool add, NameCache* names);
     const JsonNode* FindNode(std::string_view name) const;
     // `node` as callers hold it: a node of the own arena gets a handle that keeps the arena.
-    JsonNodePtr Share(const JsonNodePtr& node) const;
+    JsonNodePtr Share(detail::NodeRef node) const;
+    // `val` as the table holds it: a node made by the table's arena without a count stays so.
+    static detail::NodeRef Hold(JsonNodePtr val);
+    void AddRef(detail::NodeRef ref);
+    void InsertRef(std::string_view name, detail::NodeRef value, bool add, NameCache* names);
+    // Releases the counted nodes this table holds.
+    void ReleaseCounted();
     // A value or table made in the arena, held without a count.
-    JsonNodePtr NewValue(bool isStr, bool has, std::string_view text);
+    detail::NodeRef NewValue(bool isStr, bool has, std::string_view text);
     JsonTable* NewTable();
 
     std::shared_ptr<JsonArena> mOwnArena;  // none for a table inside a tree; released last
     JsonArena* mArena;
-    detail::ArenaVector<JsonNodePtr> mArray;
-    detail::ArenaVector<Node> mTable;
+    detail::ArenaArray<detail::NodeRef> mArray;
+    detail::ArenaArray<Node> mTable;
     int32_t mLastIdx = 0;
     int32_t mTbCount = 0;
 };

@@ -142,6 +142,28 @@ TEST(JsonTable, InsertGrowsThroughPrimesAndKeepsSlotOrder) {
     }
 }
 
+TEST(JsonTable, ATableReleasesTheNodesItNoLongerHolds) {
+    std::weak_ptr<JsonNode> replaced, refused, kept;
+    {
+        JsonTable t("{\"a\":1}");
+        auto first = std::make_shared<JsonTable::Value>(false, "1");
+        replaced = first;
+        t.Insert("b", std::move(first), true);
+        t.Insert("b", std::make_shared<JsonTable::Value>(false, "2"), false);
+        EXPECT_TRUE(replaced.expired());
+        auto dup = std::make_shared<JsonTable::Value>(false, "3");
+        refused = dup;
+        EXPECT_THROW(t.Insert("a", std::move(dup), true), corelib::ArgumentException);
+        EXPECT_TRUE(refused.expired());
+        auto last = std::make_shared<JsonTable::Value>(false, "4");
+        kept = last;
+        t.Add(std::move(last));
+        EXPECT_FALSE(kept.expired());
+        EXPECT_EQ(t.ToJson(), "{4,\"a\":1,\"b\":2}");
+    }
+    EXPECT_TRUE(kept.expired());
+}
+
 TEST(JsonTable, NamesAreCaseSensitiveAndEscapedWhenPrinted) {
     JsonTable t("{\"A\":1,\"a\":2,\"q\\\"t\":3}");
     EXPECT_EQ(t.GetInt("A"), 1);
