@@ -14,29 +14,24 @@
 #include "assets/AssetManager.h"
 #include "audio/AudioLibrary.h"
 #include "audio/MoviePlayer.h"
-#include "core/CoreLibrary.h"
-#include "core/CoreModule.h"
+#include "audio_lua_host.h"
 #include "core/ModuleStart.h"
-#include "core/ThreadManager.h"
-#include "lua_host/HostAssets.h"
-#include "lua_host/LuaBindCustom.h"
-#include "lua_host/LuaBindHooks.h"
-#include "lua_host/LuaBinders.h"
-#include "lua_host/LuaConst.h"
-#include "lua_host/LuaHostLibrary.h"
 #include "lua_host/LuaManager.h"
 #include "lua_host/MainStateGate.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Time.h"
 #include "platform/lua/LuaState.h"
-#include "platform/lua/ScriptLoader.h"
 #include "support/PlayerFolders.h"
 #include "support/SteppedPlayer.h"
-#include "util/Encryption.h"
 
 namespace movie_test {
 namespace {
+
+using audio_test::EvalLua;
+using audio_test::RegisterLuaLibraries;
+using audio_test::ResetLuaLibraries;
+using audio_test::StartLuaHost;
 
 namespace fs = std::filesystem;
 using torvex::Ref;
@@ -57,17 +52,9 @@ protected:
     void SetUp() override {
         root_ = testsupport::MakeTempRoot("vask_movie_");
         testsupport::PointPlayerFoldersAt(root_);
-        vask::ThreadManager::ResetForTest();
         vask::ModuleStart::Reset();
-        vask::LuaBindCustom::Reset();
-        vask::LuaBinders::Reset();
-        vask::LuaBindHooks::Reset();
         vask::AssetManager::ResetStatic();
-        vask::CoreLibrary::Register();
-        vask::LuaHostLibrary::Register();
-        vask::AudioLibrary::Register();
-        vask::HostAssets::Reset();
-        vask::LuaConst::SetSearchPaths({(root_ / "scripts").string() + "/?.lua"});
+        RegisterLuaLibraries(root_);
         logId_ = torvex::EngineLog::threadedMessage().Subscribe([this](const torvex::LogEntry& e) {
             std::lock_guard lock(logMutex_);
             log_.push_back(e.message);
@@ -81,40 +68,16 @@ protected:
     void TearDown() override {
         torvex::EngineLog::threadedMessage().Unsubscribe(logId_);
         torvex::VideoPlayer::ClearUrlClips();
-        vask::LuaBindCustom::Reset();
-        vask::LuaBinders::Reset();
-        vask::LuaBindHooks::Reset();
-        vask::HostAssets::Reset();
+        ResetLuaLibraries();
         vask::AssetManager::ResetStatic();
         vask::ModuleStart::Reset();
-        vask::LuaConst::SetSearchPaths({});
-        if (auto loader = luart::ScriptLoader::Current()) loader->Dispose();
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
 
     // A started host whose entry script is `entry`.
-    void StartHost(const std::string& entry) {
-        const auto packed = *vask::util::Encryption::Compress(std::string_view(entry), vask::util::Encryption::EN_SKIP, 1);
-        fs::create_directories(root_ / "scripts");
-        std::ofstream(root_ / "scripts" / "entry.lua", std::ios::binary)
-            .write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
-        vask::CoreModule<vask::LuaManager>::Init();
-        Frame();
-        Frame();
-        ASSERT_TRUE(vask::LuaManager::isStart());
-    }
-    std::string Eval(const std::string& expr) {
-        vask::MainStateGate::Guard gate;
-        luart::LuaState& S = *vask::LuaManager::mainState();
-        lua_State* L = S.L();
-        const int top = lua_gettop(L);
-        S.DoString("__r = tostring(" + expr + ")", "test");
-        lua_getglobal(L, "__r");
-        std::string out = lua_tostring(L, -1) ? lua_tostring(L, -1) : "<nil>";
-        lua_settop(L, top);
-        return out;
-    }
+    void StartHost(const std::string& entry) { StartLuaHost(root_, entry, [this] { Frame(); }); }
+    static std::string Eval(const std::string& expr) { return EvalLua(expr); }
 
     // An inactive object with a video player and a movie player; `setup` runs on both before
     // the object is activated (the movie player's creation step runs then).

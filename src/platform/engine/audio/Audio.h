@@ -36,6 +36,8 @@ public:
 
     // The clip or a one-shot plays (not while the source is paused).
     bool isPlaying() const noexcept;
+    // Held by Pause until UnPause, Play or Stop.
+    bool isPaused() const noexcept { return paused_; }
     // Seconds into the clip.
     float time() const noexcept;
 
