@@ -6,6 +6,7 @@
 #include "platform/lua/Binder.h"
 #include "platform/lua/ClassInfo.h"
 #include "platform/lua/Stack.h"
+#include "ui_widgets/UIGraphicLoader.h"
 #include "ui_widgets/UIRawImage.h"
 #include "ui_widgets/UISprite.h"
 
@@ -89,6 +90,30 @@ int GetUISprite(lua_State* L) {
     return 1;
 }
 
+// The graphic loads (the loader is pushed as a script component; nil for none).
+using LoaderRef = torvex::Ref<torvex::ScriptComponent>;
+LoaderRef LoadAsync2(torvex::Graphic& g, const std::string& name) { return LoaderRef(GrapchicAssetExtend::LoadAsync(&g, name)); }
+LoaderRef LoadAsync3(torvex::Graphic& g, const std::string& name, bool showDefault) {
+    return LoaderRef(GrapchicAssetExtend::LoadAsync(&g, name, showDefault));
+}
+LoaderRef LoadAsync4(torvex::Graphic& g, const std::string& name, bool showDefault, bool showLoading) {
+    return LoaderRef(GrapchicAssetExtend::LoadAsync(&g, name, showDefault, showLoading));
+}
+LoaderRef LoadAsync5(torvex::Graphic& g, const std::string& name, bool showDefault, bool showLoading, bool smoothly) {
+    return LoaderRef(GrapchicAssetExtend::LoadAsync(&g, name, showDefault, showLoading, smoothly));
+}
+LoaderRef LoadSync2(torvex::Graphic& g, const std::string& name) { return LoaderRef(GrapchicAssetExtend::LoadSync(&g, name)); }
+LoaderRef LoadSync3(torvex::Graphic& g, const std::string& name, bool showDefault) {
+    return LoaderRef(GrapchicAssetExtend::LoadSync(&g, name, showDefault));
+}
+LoaderRef LoadMatAsync(torvex::Graphic& g, const std::string& name) {
+    return LoaderRef(GrapchicAssetExtend::LoadMatAsync(&g, name));
+}
+LoaderRef LoadMatSync(torvex::Graphic& g, const std::string& name) {
+    return LoaderRef(GrapchicAssetExtend::LoadMatSync(&g, name));
+}
+void UnLoad(torvex::Graphic& g) { GrapchicAssetExtend::UnLoad(&g); }
+
 }  // namespace
 
 void GraphicExtend::Register(luart::LuaState& state) {
@@ -97,6 +122,12 @@ void GraphicExtend::Register(luart::LuaState& state) {
         .RawVar("spriteName", &luart::Protect<&GetSpriteName>, &luart::Protect<&SetSpriteName>)
         .RawVar("text", &luart::Protect<&GetText>, &luart::Protect<&SetText>)
         .RawVar("packable", &luart::Protect<&GetPackable>, &luart::Protect<&SetPackable>);
+    luart::ClassBinder<"Graphic", torvex::Graphic>(state)
+        .Methods<"LoadAsync", &LoadAsync2, &LoadAsync3, &LoadAsync4, &LoadAsync5>()
+        .Methods<"LoadSync", &LoadSync2, &LoadSync3>()
+        .Methods<"LoadMatAsync", &LoadMatAsync>()
+        .Methods<"LoadMatSync", &LoadMatSync>()
+        .Methods<"UnLoad", &UnLoad>();
 }
 
 void TransformExtend::Register(luart::LuaState& state) {

@@ -11,7 +11,9 @@
 #include "platform/engine/assets/Shader.h"
 #include "ui_widgets/GraphicExtend.h"
 #include "ui_widgets/UIAtlas.h"
+#include "ui_widgets/UIAssetLoadAnim.h"
 #include "ui_widgets/UIChart.h"
+#include "ui_widgets/UIGraphicLoader.h"
 #include "ui_widgets/UIImage.h"
 #include "ui_widgets/UIParticle.h"
 #include "ui_widgets/UIRawImage.h"
@@ -47,6 +49,8 @@ void UiWidgetsLibrary::Register() {
         torvex::Shader::Register(PackTexture::NORMAL_SHADER, torvex::ShaderBlend::Copy);
     torvex::ComponentClasses::Register<UITrail>();
     LuaBinders::Add("UiWidgets", LuaBinders::UI_WIDGETS, &BindUiWidgets);
+    torvex::ComponentClasses::Register<UIGraphicLoader>();
+    torvex::ComponentClasses::Register<UIAssetLoadAnim>();
 }
 
 }  // namespace vask

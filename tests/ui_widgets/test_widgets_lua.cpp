@@ -225,5 +225,45 @@ TEST_F(WidgetsLuaTest, RepeatBarAndChartMembers) {
     )");
 }
 
+TEST_F(WidgetsLuaTest, GraphicLoadsAsMethodsOfEveryGraphic) {
+    Run(R"(
+        local go = SceneObject.New("pic")
+        go:AddComponent(RectTransform)
+        local raw = go:AddComponent(typeof("UIRawImage"))
+        local loader = raw:LoadAsync("no_such_picture")
+        check(loader ~= nil, "two arguments")
+        eq(loader, go:GetComponent("UIGraphicLoader"), "the loader of the graphic's object")
+        eq(raw:LoadAsync("no_such_picture", true), loader, "three")
+        eq(raw:LoadAsync("no_such_picture", true, false), loader, "four")
+        eq(raw:LoadAsync("no_such_picture", true, false, false), loader, "five")
+        eq(raw:LoadSync("no_such_picture"), loader, "LoadSync with two")
+        eq(raw:LoadSync("no_such_picture", false), loader, "LoadSync with three")
+        eq(raw:LoadMatAsync("no_such_material"), loader, "LoadMatAsync")
+        eq(raw:LoadMatSync("no_such_material"), loader, "LoadMatSync")
+        eq(raw:UnLoad(), nil, "UnLoad pushes nothing")
+        eq(raw:LoadAsync(""), nil, "an empty name")
+        eq(raw:LoadAsync(nil), nil, "no name")
+
+        local plain = SceneObject.New("plain")
+        plain:AddComponent(RectTransform)
+        local spin = plain:AddComponent(typeof("UIChartNew"))
+        eq(spin:LoadAsync("no_such_picture"), nil, "a graphic of no accepted kind")
+        eq(plain:GetComponent("UIGraphicLoader"), nil, "and no loader")
+        check(spin:LoadMatAsync("no_such_material") ~= nil, "a material loader for any graphic")
+
+        fails("invalid arguments to method: Graphic.LoadAsync", function() raw:LoadAsync() end)
+        fails("invalid arguments to method: Graphic.LoadAsync", function() raw:LoadAsync("a", true, true, true, true) end)
+        fails("invalid arguments to method: Graphic.LoadAsync", function() raw:LoadAsync("a", "yes") end)
+        fails("invalid arguments to method: Graphic.LoadSync", function() raw:LoadSync("a", true, true) end)
+        fails("invalid arguments to method: Graphic.LoadMatAsync", function() raw:LoadMatAsync() end)
+        fails("invalid arguments to method: Graphic.LoadMatSync", function() raw:LoadMatSync("a", 1) end)
+        fails("invalid arguments to method: Graphic.UnLoad", function() raw:UnLoad(1) end)
+        fails("invalid arguments to method: Graphic.LoadAsync", function() Graphic.LoadAsync(go, "a") end)
+        EngineObject.DestroyImmediate(go)
+        fails("nil value", function() raw:LoadAsync("a") end)
+        fails("nil value", function() raw:UnLoad() end)
+    )");
+}
+
 }  // namespace
 }  // namespace vask::test

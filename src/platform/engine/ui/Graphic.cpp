@@ -130,7 +130,7 @@ void Graphic::UpdateGeometry() {
         vh.Clear();
     }
     for (Component* c : sceneObject()->components())
-        if (auto* m = dynamic_cast<BaseMeshEffect*>(c)) m->ModifyMesh(vh);
+        if (auto* m = dynamic_cast<IMeshModifier*>(c)) m->ModifyMesh(vh);
     canvasRenderer()->SetMesh(vh);
 }
 

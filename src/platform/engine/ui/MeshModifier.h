@@ -1,6 +1,7 @@
 #pragma once
 // Mesh modifiers: components that change a graphic's mesh after its build, in component order.
-// Each is asked whether enabled or not and decides for itself (IsActive tells).
+// Each is asked whether enabled or not and decides for itself (IsActive tells). A component of
+// another base (a script component) modifies meshes by implementing IMeshModifier.
 
 #include "platform/engine/Component.h"
 
@@ -10,7 +11,16 @@ class Graphic;
 class Mesh;
 class MeshBuilder;
 
-class BaseMeshEffect : public Behaviour {
+class IMeshModifier {
+public:
+    virtual ~IMeshModifier() = default;
+    // The builder form, run by the canvas rebuild.
+    virtual void ModifyMesh(MeshBuilder& vh) = 0;
+    // The whole-mesh form (for callers holding a mesh; does nothing by default).
+    virtual void ModifyMesh(Mesh& /*mesh*/) {}
+};
+
+class BaseMeshEffect : public Behaviour, public IMeshModifier {
 public:
     static const corelib::Type& StaticType();
     const corelib::Type* GetType() const noexcept override;
@@ -18,11 +28,6 @@ public:
     // The graphic on the modifier's object (a modifier needs one; nullptr without).
     Graphic* graphic() const;
     bool IsActive() const { return isActiveAndEnabled(); }
-
-    // The builder form, run by the canvas rebuild.
-    virtual void ModifyMesh(MeshBuilder& vh) = 0;
-    // The whole-mesh form (for callers holding a mesh; does nothing by default).
-    virtual void ModifyMesh(Mesh& /*mesh*/) {}
 
     // A modifier joins only an object that holds a graphic.
     void CheckRequiredComponents(const SceneObject& owner) const override;
