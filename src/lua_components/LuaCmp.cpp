@@ -1,53 +1,12 @@
 #include "lua_components/LuaCmp.h"
 
+#include "lua_components/TableField.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/lua/LuaException.h"
 #include "platform/lua/Stack.h"
 
 namespace vask {
-
-namespace {
-
-// t[key] for a table whose lookup reaches an __index function: run protected.
-int IndexBody(lua_State* L) {
-    lua_gettable(L, 1);
-    return 1;
-}
-
-// Replaces the table on top with its field `name`, as an ordinary indexed read: __index tables
-// are followed raw; an __index function runs protected (a failure throws after the stack is
-// cut back to `top`).
-void ReplaceWithField(lua_State* L, int top, std::string_view name) {
-    for (int loop = 0; loop < 100; ++loop) {
-        lua_pushlstring(L, name.data(), name.size());  // cur, key
-        lua_rawget(L, -2);                             // cur, v
-        if (!lua_isnil(L, -1) || !lua_getmetatable(L, -2)) {
-            lua_remove(L, -2);
-            return;
-        }
-        lua_pushliteral(L, "__index");  // cur, nil, mt, "__index"
-        lua_rawget(L, -2);              // cur, nil, mt, h
-        if (lua_istable(L, -1)) {
-            lua_replace(L, -4);  // h, nil, mt
-            lua_pop(L, 2);
-            continue;
-        }
-        if (lua_isnil(L, -1)) {
-            lua_pop(L, 2);       // cur, nil
-            lua_remove(L, -2);   // nil
-            return;
-        }
-        lua_pop(L, 3);  // cur
-        break;
-    }
-    lua_pushcfunction(L, &IndexBody);
-    lua_insert(L, -2);
-    lua_pushlstring(L, name.data(), name.size());  // f, cur, key
-    if (lua_pcall(L, 2, 1, top + 2) != 0) luart::ThrowCallError(L, top);
-}
-
-}  // namespace
 
 // ---- calls by name ---------------------------------------------------------------------------
 
@@ -59,13 +18,7 @@ LuaCmp::Call::Call(LuaCmp& cmp, std::string_view name)
     top = lua_gettop(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, cmp.mTableRef);  // top+1: the table
     lua_rawgeti(L, LUA_REGISTRYINDEX, link->TracebackRef());  // top+2: the message handler
-    lua_pushlstring(L, name.data(), name.size());
-    lua_rawget(L, top + 1);  // top+3: the function, when the table holds it
-    if (lua_isnil(L, top + 3) && lua_getmetatable(L, top + 1)) {
-        lua_settop(L, top + 2);
-        lua_pushvalue(L, top + 1);
-        ReplaceWithField(L, top, name);
-    }
+    PushField(L, top, top + 2, top + 1, name);  // top+3: the function, when the table holds it
     found = lua_isfunction(L, top + 3);
     if (found) lua_pushvalue(L, top + 1);
     else lua_settop(L, top);

@@ -6,6 +6,7 @@
 #include "lua_components/LuaCmpFloat.h"
 #include "lua_components/LuaCmpExtend.h"
 #include "lua_components/LuaContainer.h"
+#include "lua_components/LuaObject.h"
 #include "lua_components/LuaSrf.h"
 #include "lua_host/LuaBindCustom.h"
 #include "lua_host/LuaBindHooks.h"
@@ -24,6 +25,7 @@ void BindLuaComponents(luart::LuaState& state) {
     LuaAssetLoader::Register(state);
     BindSrfValues(state);
     state.EndModule();
+    BindModuleObjects(state);
 }
 
 }  // namespace
@@ -51,6 +53,13 @@ void LuaComponentsLibrary::Register() {
     torvex::ComponentClasses::Register<LuaOnAssetLoad>();
     torvex::ComponentClasses::Register<LuaCmpFloat>();
     torvex::ComponentClasses::Register<LuaFloatEvent>();
+    torvex::ComponentClasses::Register<LuaBehaviour>();
+    torvex::ComponentClasses::Register<LuaGameObject>();
+    torvex::ComponentClasses::Register<LuaObjectUpdate>();
+    torvex::ComponentClasses::Register<LuaObjectLateUpdate>();
+    torvex::ComponentClasses::Register<LuaObjectFixedUpdate>();
+    torvex::ComponentClasses::Register<IntLuaGameObjectInitData>();
+    torvex::ComponentClasses::Register<LuaSerializeRef>();
     // The host object's own named asset set.
     LuaManager::SetAssetLoaderFactory([](torvex::SceneObject& go) -> torvex::Ref<torvex::Component> {
         return torvex::Ref<torvex::Component>(go.AddComponent<LuaAssetLoader>().Get());

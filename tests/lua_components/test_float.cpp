@@ -6,9 +6,13 @@
 #include "core/UIGlobalEvent.h"
 #include "lua_components/LuaCmpFloat.h"
 #include "lua_components/LuaComponentsTestUtil.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/Screen.h"
 #include "platform/engine/ui/Canvas.h"
 #include "platform/engine/ui/EventSystem.h"
+#include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/SortingLayer.h"
+#include "platform/lua/LuaState.h"
 
 namespace vask::test {
 namespace {
@@ -196,6 +200,134 @@ TEST_F(FloatTest, DestroyedEventsLeaveNoSubscription) {
     SetGlobal("f", f);
     Run("follower:SetListener(function() end); f.luaTable = T");
     EXPECT_TRUE(follower->mFunc);  // no bind step was heard
+}
+
+// A listener whose handle is present but no longer live (its state has closed) warns at each
+// leave-focus press and calls nothing, until a name replaces it.
+TEST_F(FloatTest, AHandleThatIsNoLongerLiveWarnsAtEachPress) {
+    auto* f = panel->AddComponent<LuaCmpFloat>().Get();
+    auto* ev = inner->AddComponent<LuaFloatEvent>().Get();
+    SetGlobal("f", f);
+    Run("f.luaTable = T; f:SetListener('Close')");
+    {
+        luart::LuaState other;
+        other.DoString("function gone() note = nil end", "other");
+        f->SetListener(other.GetFunction("gone"));
+        ev->SetListener(other.GetFunction("gone"));
+        other.Dispose();
+    }
+    ASSERT_TRUE(f->mFunc);
+    EXPECT_GT(f->mFunc->GetReference(), 0);
+    EXPECT_FALSE(f->mFunc->IsAlive());
+    Press(outside.Get());
+    Press(outside.Get());
+    EXPECT_EQ(log->CountContaining("LuaFunction not alive"), 4u) << "two listeners, two presses";
+    EXPECT_EQ(Log(), "") << "neither the function nor the name was called";
+    Run("f:SetListener('Close')");
+    Press(outside.Get());
+    EXPECT_EQ(Log(), "Close T");
+    EXPECT_EQ(log->CountContaining("LuaFunction not alive"), 5u);
+}
+
+// A pointer-down receiver for presses made through the event system.
+class Receiver : public torvex::Behaviour, public torvex::IPointerDownHandler {
+public:
+    void OnPointerDown(torvex::PointerEventData&) override {}
+};
+
+// Presses made with the pointer through the event system, on a screen of three root canvases:
+// the panel's at order 10 (the panel, a child inside it, an object outside it), one at 20 and
+// one at 5, each with an object of its own.
+class FloatPressTest : public FloatTest {
+protected:
+    void SetUp() override {
+        FloatTest::SetUp();
+        torvex::Screen::SetSize(800, 600);
+        auto es = torvex::SceneObject::Create("EventSystem");
+        es->AddComponent<torvex::EventSystem>();
+        torvex::Canvas* own = RootCanvas("Own", 10);
+        screenPanel = Box("Panel", own->transform(), {-300, 0}, {100, 50});
+        Box("Inner", screenPanel->transform(), {0, 0}, {40, 20});
+        Box("Outside", own->transform(), {0, 0}, {100, 50});
+        Box("Above", RootCanvas("Front", 20)->transform(), {200, 0}, {100, 50});
+        Box("Below", RootCanvas("Back", 5)->transform(), {-100, 0}, {100, 50});
+        panelCanvas = own;
+        Frame();
+    }
+    void TearDown() override {
+        torvex::Input::Reset();
+        torvex::Screen::Reset();
+        FloatTest::TearDown();
+    }
+    torvex::Canvas* RootCanvas(const char* name, int order) {
+        auto go = torvex::SceneObject::Create(name);
+        go->AddComponent<torvex::RectTransform>()->SetSizeDelta({800, 600});
+        auto* c = go->AddComponent<torvex::Canvas>().Get();
+        c->SetSortingOrder(order);
+        go->AddComponent<torvex::GraphicRaycaster>();
+        return c;
+    }
+    torvex::SceneObject* Box(const char* name, torvex::Transform* parent, torvex::Vec2 at, torvex::Vec2 size) {
+        auto go = torvex::SceneObject::Create(name);
+        auto rt = go->AddComponent<torvex::RectTransform>();
+        rt->SetParent(parent, false);
+        rt->SetSizeDelta(size);
+        rt->SetAnchoredPosition(at);
+        go->AddComponent<torvex::Image>();
+        go->AddComponent<Receiver>();
+        return go.Get();
+    }
+    // A left press and release at screen point p, a frame each.
+    void Click(float x, float y) {
+        torvex::Input::SetMousePosition({x, y, 0});
+        Frame();
+        torvex::Input::SetMouseButton(0, true);
+        Frame();
+        torvex::Input::SetMouseButton(0, false);
+        Frame();
+    }
+
+    torvex::SceneObject* screenPanel = nullptr;
+    torvex::Canvas* panelCanvas = nullptr;
+};
+
+TEST_F(FloatPressTest, ThePressTableThroughTheEventSystem) {
+    auto* f = screenPanel->AddComponent<LuaCmpFloat>().Get();
+    SetGlobal("f", f);
+    Run("f.luaTable = T; f:SetListener('Close')");
+    struct Case {
+        const char* what;
+        float x, y;
+        bool lower;
+        bool calls;
+    } cases[] = {
+        {"the panel itself", 140, 300, false, false},
+        {"a child of the panel", 100, 300, false, false},
+        {"outside, same canvas", 400, 300, false, true},
+        {"outside, on a canvas above", 600, 300, false, true},
+        {"lower: a hit at order 20", 600, 300, true, false},
+        {"lower: a hit at order 10", 400, 300, true, true},
+        {"lower: a hit at order 5", 300, 300, true, true},
+        {"lower: the panel itself", 140, 300, true, false},
+    };
+    for (const Case& c : cases) {
+        f->isLower = c.lower;
+        ClearLog();
+        Click(c.x, c.y);
+        EXPECT_EQ(Log(), c.calls ? "Close T" : "") << c.what;
+    }
+    // Two layers: the hit's layer drawn above the panel's keeps it open, whatever the orders.
+    const int above = torvex::SortingLayer::Add("Above");
+    torvex::SceneObject::Find("Back")->GetComponent<torvex::Canvas>()->SetSortingLayerID(above);
+    f->isLower = true;
+    ClearLog();
+    Click(300, 300);
+    EXPECT_EQ(Log(), "");
+    panelCanvas->SetSortingLayerID(above);
+    torvex::SceneObject::Find("Back")->GetComponent<torvex::Canvas>()->SetSortingLayerID(0);
+    ClearLog();
+    Click(600, 300);
+    EXPECT_EQ(Log(), "Close T");
 }
 
 }  // namespace
