@@ -1,6 +1,7 @@
 -- The entry script of the demo game: the host runs it once, one frame after it started.
 local config = require "demo.config"
 local demoAudio  -- the music part, started last
+local demoSounds  -- the click sound, an effect set and AudioMgr's music, started last
 local demoMotion = require "demo.motion"  -- a spinner, a spring counter and two tips
 local demoEffects = require "demo.effects"  -- boxes moved, scaled, coloured, shaken, spun and jolted by EF
 local demoControls = require "demo.controls"  -- a button, a toggle, a slider; the layout panels
@@ -95,7 +96,7 @@ UpdateBeat:Add(function(dt)
         introDone = done
     end
     hero.transform:Translate(1, 0, 0)
-    if notes and introDone and demoAudio.done and demoMovie.done and download.done() and demoMotion.done and
+    if notes and introDone and demoAudio.done and demoSounds.done and demoMovie.done and download.done() and demoMotion.done and
         demoEffects.done and demoControls.done and demoScroll.done and sdk.done and server.done and
         frames >= config.quitAfterFrames then
         server.report()
@@ -140,6 +141,9 @@ end
 
 -- Music and effects through the audio module (demo/audio.lua).
 demoAudio = require "demo.audio"
+
+-- The button's click sound, an effect set played sped up and music through AudioMgr (demo/sounds.lua).
+demoSounds = require "demo.sounds"
 
 -- The intro movie (demo/movie.lua).
 demoMovie = require "demo.movie"
