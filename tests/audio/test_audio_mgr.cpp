@@ -218,6 +218,38 @@ TEST_F(AudioMgrTest, FadesRunOnScaledTimeAndWaitAtTimeScaleZero) {
     torvex::Time::SetTimeScale(1.0f);
 }
 
+TEST_F(AudioMgrTest, DestroyStopsTheFadesAndInitAudioSourceResetsASource) {
+    AudioMgr& m = Native();
+    m.SetIsMute(true);
+    m.PlayBGM(std::string("bgm_a"), true);
+    Step(0.1f);
+    m.PlayBGM(std::string("bgm_b"), true);
+    auto loop = m.GetAudioEffectLoop(std::string("soe_pop"), 1.0f);
+    AudioMgr::PlayAudio(loop);
+    m.StopAudioLoop(loop);
+    m.Destroy();
+    Step(0.1f, 5);
+    EXPECT_NEAR(m.bgm->volume(), 0.7f, 1e-4f);  // where the fades stood
+    EXPECT_EQ(m.bgm->clip()->name(), "bgm_a");
+    EXPECT_NEAR(loop->volume(), 0.5f, 1e-4f);
+    EXPECT_TRUE(m.asp->pool.empty());
+
+    auto o = SceneObject::Create("Pooled");
+    auto s = o->AddComponent<AudioSource>();
+    s->SetClip(m.bgm->clip());
+    s->SetLoop(true);
+    s->SetVolume(0.3f);
+    s->Play();
+    AudioMgr::InitAudioSource(s);
+    EXPECT_FALSE(s->isPlaying());
+    EXPECT_FALSE(s->loop());
+    EXPECT_FALSE(s->playOnAwake());
+    EXPECT_FLOAT_EQ(s->volume(), 1.0f);
+    EXPECT_FALSE(s->clip());
+    EXPECT_EQ(o->name(), "AudioObjectPool");
+    AudioMgr::InitAudioSource(nullptr);
+}
+
 TEST_F(AudioMgrTest, LoopSourcesComeFromThePoolAndGoBackOldestFirst) {
     AudioMgr& m = Native();
     m.SetIsMute(true);
