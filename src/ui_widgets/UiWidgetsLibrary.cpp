@@ -21,6 +21,7 @@
 #include "ui_widgets/UISprite.h"
 #include "ui_widgets/UISpriteLoader.h"
 #include "ui_widgets/UITrail.h"
+#include "ui_widgets/UIWrapGrid.h"
 #include "ui_widgets/UIWrapItemTween.h"
 #include "ui_widgets/UiWidgetsLua.h"
 
@@ -48,6 +49,11 @@ void UiWidgetsLibrary::Register() {
     if (!torvex::Shader::Find(PackTexture::NORMAL_SHADER))
         torvex::Shader::Register(PackTexture::NORMAL_SHADER, torvex::ShaderBlend::Copy);
     torvex::ComponentClasses::Register<UITrail>();
+    // The recycling grid; its Lua class runs "LuaWrapViewExtend.Register" while open, which the
+    // list-view holders of a library above fill.
+    torvex::ComponentClasses::Register<UIWrapGrid>();
+    torvex::ComponentClasses::Register<UIWrapTable>();
+    LuaBindHooks::Declare("LuaWrapViewExtend.Register");
     LuaBinders::Add("UiWidgets", LuaBinders::UI_WIDGETS, &BindUiWidgets);
     torvex::ComponentClasses::Register<UIGraphicLoader>();
     torvex::ComponentClasses::Register<UIAssetLoadAnim>();

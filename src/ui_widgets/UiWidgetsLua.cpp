@@ -45,6 +45,7 @@ void BindUiWidgets(luart::LuaState& state) {
         .Fns<"SpringLerp", &SpringFactor, &SpringFloat, &SpringVec2, &SpringVec3, &SpringQuat>()
         .Fns<"CalculateUIRect", &RectOwn, &RectOwnWith, &RectIn, &RectInWith>()
         .End();
+    BindWrapGrid(state);
     state.EndModule();
     BindPackableWidgets(state);
 }

@@ -12,5 +12,7 @@ void BindUiWidgets(luart::LuaState& state);
 void BindPackableWidgets(luart::LuaState& state);
 // The repeat bar's and the radar chart's classes (UiWidgetsBarLua.cpp), bound by BindPackableWidgets.
 void BindBarWidgets(luart::LuaState& state);
+// The recycling grid's class (UiWidgetsWrapLua.cpp), bound by BindUiWidgets.
+void BindWrapGrid(luart::LuaState& state);
 
 }  // namespace vask
