@@ -127,6 +127,18 @@ function audioMgrGame()
         refused("volumeScale = 'loud'", function() mgr.volumeScale = "loud" end)
         refused("volumeScale of the class", function() return AudioMgr.volumeScale end)
 
+        -- Off the main thread every function is refused.
+        local offMain
+        ThreadManager.Run(function()
+            offMain = { pcall(AudioMgr.PlayBGM, clip, true) }
+            offMain[3] = pcall(AudioMgr.Mute, true)
+            offMain[4] = pcall(function() return mgr.volumeScale end)
+        end)
+        while not offMain do coroutine.step() end
+        check(not offMain[1] and string.find(tostring(offMain[2]), "can only be called from the main thread", 1, true),
+            "PlayBGM off the main thread is refused (" .. tostring(offMain[2]) .. ")")
+        check(not offMain[3] and not offMain[4], "Mute and volumeScale off the main thread are refused")
+
         -- A source destroyed under the script.
         local gone = SceneObject.New("gone"):AddComponent("AudioSource")
         SceneObject.Destroy(gone.sceneObject)
