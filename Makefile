@@ -48,6 +48,8 @@ demo: deps
 	  --capture 20:build/release/examples/demo/out/effects-20.png --capture 40:build/release/examples/demo/out/effects-40.png \
 	  --capture 80:build/release/examples/demo/out/effects-80.png \
 	  --capture 70:build/release/examples/demo/out/particles-70.png --capture 108:build/release/examples/demo/out/window-108.png \
+	  --capture 8:build/release/examples/demo/out/banner-8.png --capture 12:build/release/examples/demo/out/banner-12.png \
+	  --capture 30:build/release/examples/demo/out/banner-30.png \
 	  build/release/examples/demo; \
 	rc=$$?; build/release/apps/gameserver/vask-gameserver --stop --port-file build/release/examples/demo/out/gameserver.json; exit $$rc
 

@@ -18,7 +18,9 @@ execute_process(
           --capture 12:${GAME}/out/tips-12.png --capture 30:${GAME}/out/tips-30.png --capture 48:${GAME}/out/tips-48.png
           --capture 90:${GAME}/out/tips-90.png --capture 20:${GAME}/out/effects-20.png
           --capture 40:${GAME}/out/effects-40.png --capture 80:${GAME}/out/effects-80.png
-          --capture 70:${GAME}/out/particles-70.png --capture 108:${GAME}/out/window-108.png ${GAME}
+          --capture 70:${GAME}/out/particles-70.png --capture 108:${GAME}/out/window-108.png
+          --capture 8:${GAME}/out/banner-8.png --capture 12:${GAME}/out/banner-12.png
+          --capture 30:${GAME}/out/banner-30.png ${GAME}
   RESULT_VARIABLE rc
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)
@@ -45,10 +47,10 @@ endif()
 # boxes that EF moves; controls-N: the pressed button and the moved slider; turn-N: the layout
 # panels before, during and after the turn to portrait; particles-70: the sparkles and the
 # comet's trail; scroll-100: the flung list and the typed name; window-108: the notice window at
-# its alpha over the screen).
+# its alpha over the screen; banner-N: the banner fading in).
 foreach(shot screen-1.png screen-4.png tips-12.png tips-30.png tips-48.png tips-90.png effects-20.png effects-40.png
         effects-80.png controls-37.png controls-60.png turn-119.png turn-123.png turn-140.png particles-70.png
-        scroll-100.png window-108.png)
+        scroll-100.png window-108.png banner-8.png banner-12.png banner-30.png)
   file(READ ${GAME}/out/${shot} magic LIMIT 4 HEX)
   if(NOT magic STREQUAL "89504e47")
     message(FATAL_ERROR "the demo's capture ${GAME}/out/${shot} is not a PNG")

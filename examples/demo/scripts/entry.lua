@@ -151,6 +151,9 @@ demoMovie = require "demo.movie"
 -- The packable widgets: atlas icons packed at run time and a raw image (demo/packables.lua).
 require "demo.packables"
 
+-- The banner, loaded through its graphic and fading in (demo/banner.lua).
+require "demo.banner"
+
 -- A floating panel that closes on a press outside it (demo/float.lua).
 require "demo.float"
 
