@@ -9,15 +9,20 @@
 #include "platform/engine/SpriteRenderer.h"
 #include "platform/engine/assets/DataObject.h"
 #include "platform/engine/assets/Shader.h"
+#include "platform/engine/physics2d/PolygonCollider2D.h"
 #include "ui_widgets/GraphicExtend.h"
 #include "ui_widgets/UIAtlas.h"
 #include "ui_widgets/UIAssetLoadAnim.h"
 #include "ui_widgets/UIChart.h"
+#include "ui_widgets/UIDepth.h"
 #include "ui_widgets/UIGraphicLoader.h"
 #include "ui_widgets/UIImage.h"
 #include "ui_widgets/UIParticle.h"
 #include "ui_widgets/UIRawImage.h"
 #include "ui_widgets/UIRepeat.h"
+#include "ui_widgets/UISettingHooks.h"
+#include "ui_widgets/UISort.h"
+#include "ui_widgets/UISortQueue.h"
 #include "ui_widgets/UISprite.h"
 #include "ui_widgets/UISpriteLoader.h"
 #include "ui_widgets/UITrail.h"
@@ -54,6 +59,19 @@ void UiWidgetsLibrary::Register() {
     torvex::ComponentClasses::Register<UIWrapGrid>();
     torvex::ComponentClasses::Register<UIWrapTable>();
     LuaBindHooks::Declare("LuaWrapViewExtend.Register");
+    // Sorting binders and the UI setting hooks (UIDepth's Lua class is opened by no binder).
+    torvex::ComponentClasses::Register<torvex::PolygonCollider2D>();
+    torvex::ComponentClasses::Register<UISortCanvasMonitor>();
+    torvex::ComponentClasses::Register<UISortRendererMonitor>();
+    torvex::ComponentClasses::Register<UISortCanvasBinder>();
+    torvex::ComponentClasses::Register<UISortRendererBinder>();
+    torvex::ComponentClasses::Register<UISortRendererGroupBinder>();
+    torvex::ComponentClasses::Register<UISortRendererQueueBinder>();
+    torvex::ComponentClasses::Register<UISortRendererQueueGroupBinder>();
+    torvex::ComponentClasses::Register<UIDepth>();
+    torvex::ComponentClasses::Register<UIGraphicSetting>();
+    torvex::ComponentClasses::Register<PolygonImage>();
+    torvex::ComponentClasses::Register<ShowRebuildQueueScript>();
     LuaBinders::Add("UiWidgets", LuaBinders::UI_WIDGETS, &BindUiWidgets);
     torvex::ComponentClasses::Register<UIGraphicLoader>();
     torvex::ComponentClasses::Register<UIAssetLoadAnim>();

@@ -48,6 +48,7 @@ void BindUiWidgets(luart::LuaState& state) {
     BindWrapGrid(state);
     state.EndModule();
     BindPackableWidgets(state);
+    BindSortWidgets(state);
 }
 
 }  // namespace vask

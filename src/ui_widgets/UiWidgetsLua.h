@@ -14,5 +14,7 @@ void BindPackableWidgets(luart::LuaState& state);
 void BindBarWidgets(luart::LuaState& state);
 // The recycling grid's class (UiWidgetsWrapLua.cpp), bound by BindUiWidgets.
 void BindWrapGrid(luart::LuaState& state);
+// The sort binders' and monitors' and the polygon image's classes (UiWidgetsSortLua.cpp), bound by BindUiWidgets.
+void BindSortWidgets(luart::LuaState& state);
 
 }  // namespace vask

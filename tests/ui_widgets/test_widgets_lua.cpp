@@ -4,6 +4,9 @@
 #include "lua_bindings/BindingsFixture.h"
 #include "platform/engine/assets/Shader.h"
 #include "platform/engine/RectTransform.h"
+#include "platform/engine/Renderer.h"
+#include "platform/engine/ui/Canvas.h"
+#include "ui_widgets/UIDepth.h"
 #include "ui_widgets/UIRawImage.h"
 #include "ui_widgets/UISpriteLoader.h"
 #include "ui_widgets/UiWidgetsLibrary.h"
@@ -262,6 +265,88 @@ TEST_F(WidgetsLuaTest, GraphicLoadsAsMethodsOfEveryGraphic) {
         EngineObject.DestroyImmediate(go)
         fails("nil value", function() raw:LoadAsync("a") end)
         fails("nil value", function() raw:UnLoad() end)
+    )");
+}
+
+TEST_F(WidgetsLuaTest, SortBinderAndMonitorClasses) {
+    Run(R"(
+        local win = SceneObject.New("Window")
+        win:AddComponent(RectTransform)
+        local canvas = win:AddComponent(Canvas)
+        canvas.overrideSorting = true
+        canvas.sortingOrder = 10
+        local monitor = win:AddComponent("UISortCanvasMonitor")
+        eq(tostring(getmetatable(monitor).__name), "UISortMonitor", "pushed as UISortMonitor")
+        local inner = SceneObject.New("Inner")
+        inner:AddComponent(RectTransform):SetParent(win.transform, false)
+        local innerCanvas = inner:AddComponent(Canvas)
+        local binder = inner:AddComponent("UISortCanvasBinder")
+        eq(binder.monitor, nil, "no monitor before the start")
+        binder.offset = 3
+        binder.monitor = monitor
+        eq(binder.monitor, monitor, "monitor set")
+        eq(innerCanvas.sortingOrder, 13, "registered: the order at once")
+        eq(binder.sort, 13, "sort reads the canvas")
+        binder:OnSortChange(20)
+        eq(innerCanvas.sortingOrder, 23, "OnSortChange adds the offset")
+        fails("read-only", function() binder.sort = 1 end)
+        fails("bad argument #2", function() binder.offset = "x" end)
+        fails("bad argument #2", function() monitor:Register(canvas) end)
+        monitor:UnRegister(binder)
+        monitor:Register(binder)
+        eq(innerCanvas.sortingOrder, 13, "registered again")
+        binder.monitor = nil
+        eq(binder.monitor, nil, "monitor cleared")
+        EngineObject.DestroyImmediate(inner)
+        fails("nil value", function() return binder.sort end)
+        monitor:Register(binder)
+        monitor:UnRegister(nil)
+        eq(binder == binder, true, "equality")
+    )");
+}
+
+TEST_F(WidgetsLuaTest, PolygonImageClass) {
+    Run(R"(
+        local go = SceneObject.New("Poly")
+        go:AddComponent(RectTransform).sizeDelta = Vec2.New(100, 100)
+        local img = go:AddComponent("PolygonImage")
+        eq(img:IsRaycastLocationValid(Vec2.New(0, 0), nil), false, "no collider")
+        eq(img.raycastTarget, true, "an image")
+        fails("bad argument", function() img:IsRaycastLocationValid("x", nil) end)
+    )");
+}
+
+TEST_F(WidgetsLuaTest, UIDepthSetOrderOnlyOnAStateThatRegisteredIt) {
+    auto go = torvex::SceneObject::Create("Depth");
+    go->AddComponent<torvex::RectTransform>();
+    go->AddComponent<UIDepth>();
+    auto other = torvex::SceneObject::Create("Other");
+    other->AddComponent<UIDepth>();
+    Run(R"(
+        eq(UIDepth, nil, "no class UIDepth in a state bound as the host binds it")
+        local d = SceneObject.Find("Other"):GetComponent("UIDepth")
+        eq(d.SetOrder, nil, "no SetOrder")
+    )");
+    state_->BeginModule(nullptr);  // as the hub opens the global module for its rows
+    UIDepth::Register(*state_);
+    state_->EndModule();
+    Run(R"(
+        local go = SceneObject.Find("Depth")
+        local d = go:GetComponent("UIDepth")
+        d:SetOrder(7.9)
+        local c = go:GetComponent(Canvas)
+        eq(c.sortingOrder, 7, "truncated")
+        eq(c.overrideSorting, true, "override sorting")
+        UIDepth.SetOrder(d, -2.5)
+        eq(c.sortingOrder, -2, "toward zero")
+        local text = "invalid arguments to method: UIDepth.SetOrder"
+        fails(text, function() d:SetOrder() end)
+        fails(text, function() d:SetOrder("3") end)
+        fails(text, function() d:SetOrder(1, 2) end)
+        fails(text, function() UIDepth.SetOrder(c, 1) end)
+        fails(text, function() UIDepth.SetOrder(nil, 1) end)
+        EngineObject.DestroyImmediate(go)
+        fails(text, function() d:SetOrder(1) end)
     )");
 }
 

@@ -159,3 +159,6 @@ require "demo.float"
 
 -- A floating window from a template, refreshed and closed by the input file (demo/window.lua).
 require "demo.window"
+
+-- Two windows swap their canvas orders; a nested canvas follows its own window (demo/sorting.lua).
+require "demo.sorting"

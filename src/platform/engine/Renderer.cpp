@@ -6,7 +6,11 @@ namespace torvex {
 
 const corelib::Type& Renderer::StaticType() {
     static const corelib::Type& t =
-        corelib::Type::Register<Renderer>("Torvex.Renderer", kEngineModule).Base<Behaviour>().Done();
+        corelib::Type::Register<Renderer>("Torvex.Renderer", kEngineModule)
+                                        .Base<Behaviour>()
+                                        .Field("m_SortingLayerID", &Renderer::sortingLayerId_)
+                                        .Field("m_SortingOrder", &Renderer::sortingOrder_)
+                                        .Done();
     return t;
 }
 
@@ -39,7 +43,11 @@ void Renderer::SetColor(const Color& c) {
 
 void Renderer::CopyFieldsFrom(const Component& source, const CloneMap& map) {
     Behaviour::CopyFieldsFrom(source, map);
-    if (auto* r = dynamic_cast<const Renderer*>(&source)) shared_ = map.Remap(r->shared_);
+    if (auto* r = dynamic_cast<const Renderer*>(&source)) {
+        shared_ = map.Remap(r->shared_);
+        sortingLayerId_ = r->sortingLayerId_;
+        sortingOrder_ = r->sortingOrder_;
+    }
 }
 
 }  // namespace torvex

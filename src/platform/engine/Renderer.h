@@ -1,6 +1,7 @@
 #pragma once
-// A renderer of a scene object: its material and the colour of that material. Nothing draws it
-// yet; it is what tweens and scripts colour on objects that are not canvas graphics.
+// A renderer of a scene object: its material, the colour of that material, and the sorting layer
+// and order it draws with. Nothing draws it yet; it is what tweens and scripts colour on objects
+// that are not canvas graphics, and what the UI's sort binders keep in step with canvases.
 
 #include "platform/engine/Component.h"
 #include "platform/engine/assets/Material.h"
@@ -26,11 +27,19 @@ public:
     // Sets the main colour of the own material; nothing without a material.
     void SetColor(const Color& c);
 
+    // Sorting: the layer's id (0, the default layer) and the order within the layer.
+    int sortingLayerID() const noexcept { return sortingLayerId_; }
+    void SetSortingLayerID(int id) noexcept { sortingLayerId_ = id; }
+    int sortingOrder() const noexcept { return sortingOrder_; }
+    void SetSortingOrder(int order) noexcept { sortingOrder_ = order; }
+
     void CopyFieldsFrom(const Component& source, const CloneMap& map) override;
 
 private:
     Ref<Material> shared_;
     Ref<Material> own_;
+    int sortingLayerId_ = 0;
+    int sortingOrder_ = 0;
 };
 
 }  // namespace torvex
