@@ -51,6 +51,7 @@ demo: deps
 	  --capture 8:build/release/examples/demo/out/banner-8.png --capture 12:build/release/examples/demo/out/banner-12.png \
 	  --capture 30:build/release/examples/demo/out/banner-30.png \
 	  --capture 212:build/release/examples/demo/out/sort-212.png --capture 232:build/release/examples/demo/out/sort-232.png \
+	  --capture 31:build/release/examples/demo/out/chat-31.png \
 	  build/release/examples/demo; \
 	rc=$$?; build/release/apps/gameserver/vask-gameserver --stop --port-file build/release/examples/demo/out/gameserver.json; exit $$rc
 

@@ -29,6 +29,10 @@
 #include "ui_widgets/UIWrapGrid.h"
 #include "ui_widgets/UIWrapItemTween.h"
 #include "ui_widgets/UiWidgetsLua.h"
+#include "ui_widgets/ChecktextWH.h"
+#include "ui_widgets/EmojiImage.h"
+#include "ui_widgets/ImageText.h"
+#include "ui_widgets/UnderLine.h"
 
 namespace vask {
 
@@ -72,6 +76,11 @@ void UiWidgetsLibrary::Register() {
     torvex::ComponentClasses::Register<UIGraphicSetting>();
     torvex::ComponentClasses::Register<PolygonImage>();
     torvex::ComponentClasses::Register<ShowRebuildQueueScript>();
+    // The chat widgets.
+    torvex::ComponentClasses::Register<ImageText>();
+    torvex::ComponentClasses::Register<ChecktextWH>();
+    torvex::ComponentClasses::Register<UnderLine>();
+    torvex::ComponentClasses::Register<EmojiImage>();
     LuaBinders::Add("UiWidgets", LuaBinders::UI_WIDGETS, &BindUiWidgets);
     torvex::ComponentClasses::Register<UIGraphicLoader>();
     torvex::ComponentClasses::Register<UIAssetLoadAnim>();

@@ -49,6 +49,7 @@ void BindUiWidgets(luart::LuaState& state) {
     state.EndModule();
     BindPackableWidgets(state);
     BindSortWidgets(state);
+    BindChatWidgets(state);
 }
 
 }  // namespace vask

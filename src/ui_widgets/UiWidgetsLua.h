@@ -16,5 +16,7 @@ void BindBarWidgets(luart::LuaState& state);
 void BindWrapGrid(luart::LuaState& state);
 // The sort binders' and monitors' and the polygon image's classes (UiWidgetsSortLua.cpp), bound by BindUiWidgets.
 void BindSortWidgets(luart::LuaState& state);
+// The chat widgets' classes (UiWidgetsChatLua.cpp), bound by BindUiWidgets.
+void BindChatWidgets(luart::LuaState& state);
 
 }  // namespace vask
