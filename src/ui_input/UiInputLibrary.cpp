@@ -5,6 +5,8 @@
 #include "platform/engine/ComponentClasses.h"
 #include "platform/tween/Tween.h"
 #include "ui_input/EaseFunctions.h"
+#include "ui_input/InputFilters.h"
+#include "ui_input/Localize.h"
 #include "ui_input/LuaButton.h"
 #include "ui_input/LuaEffect.h"
 #include "ui_input/LuaWin.h"
@@ -36,6 +38,11 @@ void UiInputLibrary::Register() {
     torvex::ComponentClasses::Register<WinButton>();
     torvex::ComponentClasses::Register<AnnoButton>();
     torvex::ComponentClasses::Register<LuaAnnoButton>();
+    torvex::ComponentClasses::Register<UITextLocalize>();
+    torvex::ComponentClasses::Register<LuaUITextLocalize>();
+    torvex::ComponentClasses::Register<ChatFilter>();
+    torvex::ComponentClasses::Register<EmojiFilter>();
+    torvex::ComponentClasses::Register<VersionOrTime>();
     LuaBinders::Add("UiInput", LuaBinders::UI_INPUT, &BindUiInput);
     LuaBindCustom::Set("LuaButton.Register", &LuaButton::Register);
     LuaBindCustom::Set("LuaEffect.Register", &LuaEffect::Register);

@@ -126,6 +126,7 @@ void BindUiInput(luart::LuaState& state) {
     state.EndModule();
 
     BindTimers(state);
+    BindLocalize(state);
     state.EndModule();
 }
 

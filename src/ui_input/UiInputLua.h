@@ -10,5 +10,7 @@ namespace vask {
 void BindUiInput(luart::LuaState& state);
 // "TimerTask" (TimersLua.cpp).
 void BindTimers(luart::LuaState& state);
+// The localised labels, the input filters and the version label (LocalizeLua.cpp).
+void BindLocalize(luart::LuaState& state);
 
 }  // namespace vask
