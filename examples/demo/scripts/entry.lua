@@ -164,3 +164,6 @@ require "demo.window"
 require "demo.sorting"
 -- A chat bubble with emoji and a place-name link (demo/chat.lua).
 require "demo.chat"
+
+-- Localised labels in two languages, a filtered chat field and a version label (demo/texts.lua).
+require "demo.texts"
