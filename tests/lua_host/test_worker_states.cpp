@@ -252,7 +252,12 @@ TEST_F(WorkerStateTest, ARunningStateIsNotDisposed) {
     Run("function slow() return 1 end");
     auto s = Start("SetData(RunOnMain('return slow()'))");
     // The worker waits for the main thread's queue: it is running.
-    while (ThreadManager::QueuedCount() == 0) std::this_thread::yield();
+    // (No frames while waiting: a frame would run the queued call. A minute is a hang guard.)
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ThreadManager::QueuedCount() == 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "the worker never queued its call";
+        std::this_thread::yield();
+    }
     s->Dispose();
     EXPECT_EQ(log->Count("LuaStateThread is runing can not be disposed", luart::LogLevel::Error), 1u);
     EXPECT_FALSE(s->isClosed());
