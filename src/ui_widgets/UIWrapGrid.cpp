@@ -101,6 +101,7 @@ void UIWrapGrid::SetItemPrefab(Ref<SceneObject> prefab) {
     mItemPrefab = prefab;
     DestroyAllChildren();
     for (auto& slot : mItems) slot = nullptr;
+    std::fill(mItemRows.begin(), mItemRows.end(), -1);
     mNeedReset = true;
 }
 
@@ -157,7 +158,8 @@ void UIWrapGrid::Pause(float seconds) { mWaitTime = torvex::Time::realtimeSinceS
 bool UIWrapGrid::Paused() const { return mWaitTime > torvex::Time::realtimeSinceStartup(); }
 
 bool UIWrapGrid::Usable() const {
-    return !IsDestroyed() && mItemCount >= 1 && static_cast<int32_t>(mItems.size()) >= mItemCount;
+    return !IsDestroyed() && mItemCount >= 1 && static_cast<int32_t>(mItems.size()) >= mItemCount &&
+           mItemRows.size() == mItems.size();
 }
 
 Ref<SceneObject> UIWrapGrid::SlotItem(int32_t slot) const {
@@ -298,6 +300,7 @@ void UIWrapGrid::FullReset() {
             if (SceneObject* o = mItems[i].Get()) torvex::Destroy(o);
         mItems.resize(2 * length);
     }
+    mItemRows.assign(mItems.size(), -1);
     if (mItemCount >= 1) {
         if (!mItemPrefab && content) {
             for (int32_t i = 0; i < mItemCount; ++i) mItems[static_cast<size_t>(i)] = Ref<SceneObject>(content->GetChild(i)->sceneObject());
@@ -425,6 +428,7 @@ void UIWrapGrid::Dispose() {
     mInitItemStart = mInitItemEnd = 0;
     DestroyAllChildren();
     mItems.clear();
+    mItemRows.clear();
 }
 
 }  // namespace vask

@@ -128,6 +128,7 @@ public:
     // ---- run-time state ----
     torvex::Ref<torvex::ScrollRect> mScroll;
     std::vector<torvex::Ref<torvex::SceneObject>> mItems;  // the slot array
+    std::vector<int32_t> mItemRows;  // per slot: the row its object was last filled for, -1 none
     torvex::Vec2 mOrgin{};
     int32_t mItemCount = 0;
     int32_t mRealCount = 0;
@@ -192,8 +193,14 @@ private:
     int32_t ClampRow(int32_t row) const;
     void MoveContentAlongAxis(float delta);
     // Row edits.
+    // Rotates the objects of rows first..window end - 1 by `count` within those rows.
     void RotateWindow(int32_t first, int32_t count, bool forward);
-    void QueueShiftedRows();
+    // Rows at or after `from` moved by `by` (removed rows: -1 for those below from - by).
+    void RenumberRows(int32_t from, int32_t by);
+    // Queues every row of the window whose slot holds a hidden item or one showing another row.
+    void QueueStaleRows();
+    void HideRow(int32_t p, bool smoothly);
+    bool ItemHidden(const torvex::SceneObject* o) const;
 
     IWrapViewHolder* mHolder = nullptr;
     torvex::Ref<torvex::Object> mHolderRef;  // set when the holder is an engine object

@@ -217,6 +217,7 @@ bool UIWrapGrid::PageRow(int32_t a) {
         if (!Usable()) return false;
         if (!ready) {
             if (SceneObject* o = item.Get()) o->SetActive(false);
+            mItemRows[static_cast<size_t>(s)] = -1;
             mIndexTarget = mIndex;
             Pause(REFUSE_PAUSE);
             return false;
@@ -224,6 +225,7 @@ bool UIWrapGrid::PageRow(int32_t a) {
     }
     SceneObject* o = item.Get();
     if (!o) return true;
+    mItemRows[static_cast<size_t>(s)] = a;
     if (a == mIndex) {
         ++mIndex;
         o->transform()->SetAsLastSibling();

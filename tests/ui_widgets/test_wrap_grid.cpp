@@ -14,31 +14,7 @@ using torvex::SceneObject;
 using torvex::Vec2;
 using Align = UIWrapGrid::Align;
 
-class GridTest : public test::WrapGridTest {
-protected:
-    // The rows whose cells overlap the view (vertical grid of 100-unit rows, 400-unit view).
-    std::vector<int32_t> RowsInView() const {
-        const float s = Content()->anchoredPosition().y;
-        std::vector<int32_t> rows;
-        for (int32_t p = std::max(0, static_cast<int32_t>(std::floor(s / 100.0f)));
-             p < grid_->realCount() && -100.0f * static_cast<float>(p) > -400.0f - s; ++p)
-            rows.push_back(p);
-        return rows;
-    }
-    // Every row in view has a live, shown item that the holder filled for that row and that
-    // sits at the row's place.
-    void ExpectRowsInViewShown() {
-        const auto rows = RowsInView();
-        ASSERT_FALSE(rows.empty());
-        for (int32_t p : rows) {
-            Ref<SceneObject> item = grid_->GetItem(p);
-            ASSERT_TRUE(item) << "row " << p << " has no item (window end " << grid_->viewEnd() << ")";
-            EXPECT_TRUE(item->activeSelf()) << "row " << p;
-            EXPECT_EQ(item->name(), "row " + std::to_string(p));
-            EXPECT_FLOAT_EQ(RT(item)->anchoredPosition().y, -50.0f - 100.0f * static_cast<float>(p)) << "row " << p;
-        }
-    }
-};
+using GridTest = test::WrapGridTest;
 
 TEST_F(GridTest, ContentLayoutTable) {
     struct Case {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -102,6 +104,28 @@ protected:
     void Settle(int limit = 2000) {
         for (int i = 0; i < limit && (sr_->velocity().x != 0.0f || sr_->velocity().y != 0.0f); ++i) Frame();
         Frames(3);
+    }
+    // The rows whose cells overlap the view (vertical grid of 100-unit rows, 400-unit view).
+    std::vector<int32_t> RowsInView() const {
+        const float s = Content()->anchoredPosition().y;
+        std::vector<int32_t> rows;
+        for (int32_t p = std::max(0, static_cast<int32_t>(std::floor(s / 100.0f)));
+             p < grid_->realCount() && -100.0f * static_cast<float>(p) > -400.0f - s; ++p)
+            rows.push_back(p);
+        return rows;
+    }
+    // Every row in view has a live, shown item that the holder filled for that row and that
+    // sits at the row's place.
+    void ExpectRowsInViewShown() {
+        const auto rows = RowsInView();
+        ASSERT_FALSE(rows.empty());
+        for (int32_t p : rows) {
+            torvex::Ref<torvex::SceneObject> item = grid_->GetItem(p);
+            ASSERT_TRUE(item) << "row " << p << " has no item (window end " << grid_->viewEnd() << ")";
+            EXPECT_TRUE(item->activeSelf()) << "row " << p;
+            EXPECT_EQ(item->name(), "row " + std::to_string(p));
+            EXPECT_FLOAT_EQ(RT(item)->anchoredPosition().y, -50.0f - 100.0f * static_cast<float>(p)) << "row " << p;
+        }
     }
     bool Logged(const std::string& message) const {
         for (const auto& m : log_)

@@ -50,6 +50,22 @@ coroutine.start(function()
     steps(2)
     TLog(string.format("wrap_grid_game: relaid %g %d", crt.sizeDelta.y, grid.viewEnd))
 
+    -- snapping and row edits
+    grid.alignItem = true
+    grid:AlignItem(7, true)
+    TLog(string.format("wrap_grid_game: aligned %d %g", grid.alignItemIndex, crt.anchoredPosition.y))
+    grid:AlignItem(3)
+    steps(60)
+    TLog(string.format("wrap_grid_game: snapped %d %g", grid.alignItemIndex, crt.anchoredPosition.y))
+    local before = grid.viewEnd
+    grid:Insert(0, 2)
+    grid:Remove(-3, 4)
+    grid:Remove(499, 10)
+    grid.realCount = 400
+    steps(30)
+    TLog(string.format("wrap_grid_game: edited %d %d %d %s", grid.realCount, before, grid.viewEnd,
+        tostring(grid:GetItem(3) ~= nil)))
+
     local oks = {}
     for _, fn in ipairs({
         function() grid.realCount = "lots" end,
@@ -59,6 +75,9 @@ coroutine.start(function()
         function() grid:Remove(1, 2, 3) end,
         function() grid.viewEnd = 1 end,
         function() grid.orginAlign = 7 end,
+        function() grid:Insert("a", 1) end,
+        function() grid:AlignItem(1, "now") end,
+        function() grid.alignOffset = {} end,
     }) do
         oks[#oks + 1] = tostring(pcall(fn))
     end
