@@ -52,6 +52,7 @@ demo: deps
 	  --capture 30:build/release/examples/demo/out/banner-30.png \
 	  --capture 212:build/release/examples/demo/out/sort-212.png --capture 232:build/release/examples/demo/out/sort-232.png \
 	  --capture 31:build/release/examples/demo/out/chat-31.png \
+	  --capture 76:build/release/examples/demo/out/wraplist-76.png --capture 90:build/release/examples/demo/out/wraplist-90.png \
 	  build/release/examples/demo; \
 	rc=$$?; build/release/apps/gameserver/vask-gameserver --stop --port-file build/release/examples/demo/out/gameserver.json; exit $$rc
 

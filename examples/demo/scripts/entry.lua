@@ -7,6 +7,7 @@ local demoEffects = require "demo.effects"  -- boxes moved, scaled, coloured, sh
 local demoControls = require "demo.controls"  -- a button, a toggle, a slider; the layout panels
 local demoScroll = require "demo.scroll"  -- a flung item list and a name field
 local demoWidgets = require "demo.widgets"  -- UI bounds, a spring approach, a particle burst
+local demoWrap = require "demo.wraplist"  -- a recycling list of 1,000 rows, flung, snapped and edited
 local demoMovie  -- the intro movie, started last
 
 Game = {}
@@ -97,7 +98,7 @@ UpdateBeat:Add(function(dt)
     end
     hero.transform:Translate(1, 0, 0)
     if notes and introDone and demoAudio.done and demoSounds.done and demoMovie.done and download.done() and demoMotion.done and
-        demoEffects.done and demoControls.done and demoScroll.done and sdk.done and server.done and
+        demoEffects.done and demoControls.done and demoScroll.done and demoWrap.done and sdk.done and server.done and
         frames >= config.quitAfterFrames then
         server.report()
         local p = hero.transform.localPosition
