@@ -19,14 +19,7 @@ const float kRestLimit = 1.0f / (std::fabs(kLnRate) * std::pow(0.135f, test::kFr
 class GridAlignTest : public test::WrapGridTest {
 protected:
     // 1000 rows of 100 units in the 400-unit view; the view's centre is at -200 - scroll.
-    void MakeList(int32_t rows = 1000) {
-        Make();
-        UseHolder();
-        grid_->Reset();
-        grid_->SetRealCount(rows);
-        grid_->addItemPerFrame = -1;
-        Frame();
-    }
+    void MakeList(int32_t rows = 1000) { MakeFilled(rows); }
     float Scroll() const { return Content()->anchoredPosition().y; }
     void ScrollTo(float y) {
         Content()->SetAnchoredPosition({0, y});

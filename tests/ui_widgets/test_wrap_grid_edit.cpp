@@ -13,12 +13,7 @@ class GridEditTest : public test::WrapGridTest {
 protected:
     // Twenty rows, ring 8, the view scrolled to 500: the full window is rows 2 to 9.
     void MakeWindow(int32_t rows = 20, float scroll = 500.0f) {
-        Make();
-        UseHolder();
-        grid_->Reset();
-        grid_->SetRealCount(rows);
-        grid_->addItemPerFrame = -1;
-        Frame();
+        MakeFilled(rows);
         Content()->SetAnchoredPosition({0, scroll});
         Frame();
         holder_.inits.clear();

@@ -76,6 +76,15 @@ protected:
         rt->SetAnchorMax({0.5f, 1.0f});
     }
     void UseHolder() { grid_->SetHolder(&holder_); }
+    // The grid with the holder double, `rows` rows and the first window filled in one frame.
+    void MakeFilled(int32_t rows) {
+        Make();
+        UseHolder();
+        grid_->Reset();
+        grid_->SetRealCount(rows);
+        grid_->addItemPerFrame = -1;
+        Frame();
+    }
     void Frame(float dt = kFrame) { sp_.Frame(dt); }
     void Frames(int count, float dt = kFrame) { sp_.Frames(count, dt); }
     torvex::RectTransform* Content() const { return RT(content_); }
