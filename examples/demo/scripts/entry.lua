@@ -168,3 +168,7 @@ require "demo.chat"
 
 -- Localised labels in two languages, a filtered chat field and a version label (demo/texts.lua).
 require "demo.texts"
+
+-- A module-table object that counts frames (the "Counter" template, demo/counter.lua).
+local counterTemplate = AssetManager.LoadPrefab("Counter")
+if counterTemplate then EngineObject.Instantiate(counterTemplate) end
