@@ -15,7 +15,10 @@ namespace {
 
 constexpr const char* kCreateFailed = "创建Lua对象失败!";
 
+// The bound table, binding it first when needed (the object kept alive while its "OnAwake" runs).
 std::shared_ptr<luart::LuaTable> BoundTable(BaseLuaObject& obj) {
+    if (obj.IsBound()) return obj.mLua;
+    const std::shared_ptr<corelib::Object> keep = obj.weak_from_this().lock();
     obj.Lua();
     return obj.IsBound() ? obj.mLua : nullptr;
 }
@@ -25,18 +28,15 @@ std::shared_ptr<luart::LuaTable> BoundTable(BaseLuaObject& obj) {
 // ---- table calls -------------------------------------------------------------------------------
 
 BaseLuaObject::TableCall::TableCall(BaseLuaObject& obj, std::string_view funcName)
-    : keep(obj.weak_from_this().lock()),
-      table(BoundTable(obj)),
-      link(table ? table->Link() : nullptr),
-      entry(link.get()) {
+    : table(BoundTable(obj)), link(table ? table->Link().get() : nullptr), entry(link) {
     if (!link || !link->IsOpen()) return;
     lua_State* l = link->EntryThread();
     if (!l) return;
     top = lua_gettop(l);
     lua_rawgeti(l, LUA_REGISTRYINDEX, link->TracebackRef());  // top+1: the message handler
     table->PushValue(l);                                       // top+2: the table
-    PushField(l, top, top + 1, top + 2, funcName);             // top+3: the function
-    lua_remove(l, top + 2);  // handler, function
+    PushField(l, top, top + 1, top + 2, funcName);
+    lua_replace(l, top + 2);  // top+2: the function
     L = l;
 }
 

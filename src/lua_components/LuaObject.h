@@ -75,8 +75,8 @@ public:
     void OnDestroy() override;
 
 protected:
-    // One table call in progress: the object kept alive, the state entered, the traceback handler
-    // and the function pushed above `top` (L is null when there is no table). Restores the top.
+    // One table call in progress: the table kept, the state entered, the traceback handler and
+    // the function pushed above `top` (L is null when there is no table). Restores the top.
     struct TableCall {
         TableCall(BaseLuaObject& obj, std::string_view funcName);
         ~TableCall();
@@ -85,9 +85,8 @@ protected:
         // Calls the function with the nargs values pushed above it; throws on a Lua error.
         void Run(int nargs);
 
-        std::shared_ptr<corelib::Object> keep;
-        std::shared_ptr<luart::LuaTable> table;
-        std::shared_ptr<luart::StateLink> link;
+        std::shared_ptr<luart::LuaTable> table;  // keeps the link too
+        luart::StateLink* link = nullptr;
         luart::StateEntry entry;
         lua_State* L = nullptr;
         int top = 0;

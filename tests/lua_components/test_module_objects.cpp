@@ -137,6 +137,22 @@ TEST_F(ModuleObjectTest, DestroyingABoundEnabledObjectCallsDisableDestroyDispose
     EXPECT_EQ(Top(), 0);
 }
 
+// The object's own update destroys it: the call ends cleanly, its table is let go.
+TEST_F(ModuleObjectTest, AnUpdateThatDestroysItsOwnObject) {
+    StartHost(std::string(kEntry) + R"(
+Doomed = Occasions('Doomed')
+function Doomed.OnUpdate() note('update'); EngineObject.DestroyImmediate(victim) end
+)");
+    auto* obj = MakeObject("doomed", "Doomed", Hook());
+    SetGlobal("victim", obj->sceneObject());
+    const auto handle = obj->mLua;
+    Frame();
+    EXPECT_EQ(Log(), "Doomed awake doomed|Doomed enable|Doomed start|update|Doomed disable|Doomed destroy|Doomed dispose");
+    EXPECT_FALSE(handle->IsAlive());
+    EXPECT_EQ(Top(), 0);
+    Frame();
+}
+
 TEST_F(ModuleObjectTest, AMissingOnStartLogsALuaErrorAndTheOtherOccasionsGoOn) {
     StartHost(std::string(kEntry) + "NoStart = Occasions('NoStart'); NoStart.OnStart = nil\n"
                                     "function NoStart.OnUpdate() note('update') end");
