@@ -163,6 +163,7 @@ require "demo.window"
 
 -- Two windows swap their canvas orders; a nested canvas follows its own window (demo/sorting.lua).
 require "demo.sorting"
+
 -- A chat bubble with emoji and a place-name link (demo/chat.lua).
 require "demo.chat"
 
