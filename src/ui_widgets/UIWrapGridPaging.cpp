@@ -213,8 +213,18 @@ bool UIWrapGrid::PageRow(int32_t a) {
     }
     if (IWrapViewHolder* h = holder(); h && item) {
         const bool ready = h->OnWrapViewInitItem(*this, item.Get(), a);
-        // The holder may have changed the grid during the call.
-        if (!Usable()) return false;
+        // The holder may have changed the grid during the call: a reset may have changed the
+        // ring and shrunk the slot array, so the row's slot is no longer this one.
+        if (!Usable() || mItemCount != ring || mItems[static_cast<size_t>(s)].Get() != item.Get()) return false;
+        // An item destroyed by the holder counts as refused; paging on would make a new item
+        // for the same row in every pass.
+        if (!item) {
+            mItems[static_cast<size_t>(s)] = nullptr;
+            mItemRows[static_cast<size_t>(s)] = -1;
+            mIndexTarget = mIndex;
+            Pause(REFUSE_PAUSE);
+            return false;
+        }
         if (!ready) {
             if (SceneObject* o = item.Get()) o->SetActive(false);
             mItemRows[static_cast<size_t>(s)] = -1;

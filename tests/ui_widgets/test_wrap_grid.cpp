@@ -476,3 +476,51 @@ TEST_F(GridTest, ADestroyedHolderCountsAsNone) {
 
 }  // namespace
 }  // namespace vask
+
+namespace vask {
+namespace {
+
+// A holder that destroys the item it is given: the grid must not page forever (every pass
+// would make a new item for the same row).
+TEST_F(GridTest, AHolderThatDestroysItsItemStopsPagingInsteadOfLooping) {
+    MakeFilled(100);
+    holder_.onInit = [](IWrapView&, SceneObject* item, int32_t index) {
+        if (index == 7) torvex::DestroyImmediate(item);
+        return true;
+    };
+    Content()->SetAnchoredPosition({0, 350});  // the extended view reaches row 7
+    Frame();
+    EXPECT_EQ(grid_->viewEnd(), 7) << "row 7 has no item to show";
+    EXPECT_EQ(grid_->mIndexTarget, 7);
+    EXPECT_NEAR(grid_->waitTime(), 0.2f, 1e-4f);
+    EXPECT_EQ(std::count(holder_.inits.begin(), holder_.inits.end(), 7), 1);
+}
+
+// A holder that resets the grid to a smaller ring while an item of a large ring is filled.
+TEST_F(GridTest, AHolderThatResetsTheGridDuringAFillLeavesItConsistent) {
+    Make(10.0f);
+    UseHolder();
+    grid_->mItemCacheSize = 40;
+    grid_->Reset();
+    grid_->SetRealCount(100);
+    grid_->addItemPerFrame = -1;
+    bool once = true;
+    holder_.onInit = [this, &once](IWrapView& v, SceneObject*, int32_t index) {
+        if (index == 39 && once) {
+            once = false;
+            grid_->mItemCacheSize = 4;
+            v.Reset();
+            v.SetRealCount(100);
+        }
+        return true;
+    };
+    Frame();
+    EXPECT_EQ(grid_->itemCount(), 4);
+    EXPECT_LE(grid_->viewEnd(), 4);
+    Frames(3);
+    EXPECT_EQ(grid_->viewEnd(), 4) << "the small ring pins the window";
+    for (int32_t p = 0; p < 4; ++p) EXPECT_TRUE(grid_->GetItem(p)) << "row " << p;
+}
+
+}  // namespace
+}  // namespace vask
