@@ -1,5 +1,6 @@
 #include "ui_widgets/Packable.h"
 
+#include "assets/PackTexture.h"
 #include "platform/engine/ui/MeshBuilder.h"
 
 namespace vask {
@@ -9,6 +10,13 @@ bool PackState::Set(const torvex::Ref<torvex::Texture>& tex, const util::Matrix2
     texture = tex;
     matrix = m2d;
     return true;
+}
+
+void SetPackableFlag(IPackable& widget, bool& flag, bool value) {
+    if (value == flag) return;
+    flag = value;
+    if (value) PackTexture::Add(&widget);
+    else PackTexture::Remove(&widget);
 }
 
 void RemapUv0(torvex::MeshBuilder& vh, const util::Matrix2D& m) {

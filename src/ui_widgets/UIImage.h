@@ -73,6 +73,26 @@ bool IsExpectedOld(const torvex::Ref<torvex::Object>& from, const torvex::Object
 // `from` (or always for the force marker) and reports the material now set.
 void ApplyGraphicMaterial(torvex::Graphic& g, torvex::Ref<torvex::Object>& from, const torvex::Ref<torvex::Object>& to);
 
+// The asset linking's fields of a textured graphic `g`: "mTex" through its SetTexture and
+// "m_Material" through the graphic's material, each over the expected old value; false for
+// another field.
+template <typename G>
+bool ApplyTextureAsset(G& g, const std::string& field, torvex::Ref<torvex::Object>& from,
+                       const torvex::Ref<torvex::Object>& to) {
+    if (field == "mTex") {
+        if (IsExpectedOld(from, g.texture().Get())) {
+            g.SetTexture(to.As<torvex::Texture>());
+            from = torvex::Ref<torvex::Object>(g.texture());
+        }
+        return true;
+    }
+    if (field == "m_Material") {
+        ApplyGraphicMaterial(g, from, to);
+        return true;
+    }
+    return false;
+}
+
 template <typename G>
 bool ApplyAtlasAsset(G& g, const std::string& field, torvex::Ref<torvex::Object>& from,
                      const torvex::Ref<torvex::Object>& to) {

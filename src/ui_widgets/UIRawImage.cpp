@@ -39,10 +39,7 @@ void UIRawImage::SetUVRect(const torvex::Rect& value) {
 }
 
 void UIRawImage::SetPackable(bool value) {
-    if (value == mPackable) return;
-    mPackable = value;
-    if (value) PackTexture::Add(this);
-    else PackTexture::Remove(this);
+    SetPackableFlag(*this, mPackable, value);
 }
 
 Ref<torvex::Texture> UIRawImage::mainTexture() const {
@@ -71,18 +68,7 @@ void UIRawImage::OnPackTexture(const Ref<torvex::Texture>& tex, const util::Matr
 }
 
 bool UIRawImage::OnApplyAsset(const std::string& field, Ref<torvex::Object>& from, const Ref<torvex::Object>& to) {
-    if (field == kTextureField) {
-        if (IsExpectedOld(from, mTex.Get())) {
-            SetTexture(to.As<torvex::Texture>());
-            from = Ref<torvex::Object>(mTex);
-        }
-        return true;
-    }
-    if (field == AssetLink::FIELD_UI_GRAPHIC_MAT) {
-        ApplyGraphicMaterial(*this, from, to);
-        return true;
-    }
-    return false;
+    return ApplyTextureAsset(*this, field, from, to);
 }
 
 void UIRawImage::OnEnable() {

@@ -16,6 +16,8 @@
 #include "ui_widgets/UIChart.h"
 #include "ui_widgets/UIDepth.h"
 #include "ui_widgets/UIGraphicLoader.h"
+#include "ui_widgets/UIMeshLite.h"
+#include "ui_widgets/UIMultiSprite.h"
 #include "ui_widgets/UIImage.h"
 #include "ui_widgets/UIParticle.h"
 #include "ui_widgets/UIRawImage.h"
@@ -84,6 +86,10 @@ void UiWidgetsLibrary::Register() {
     LuaBinders::Add("UiWidgets", LuaBinders::UI_WIDGETS, &BindUiWidgets);
     torvex::ComponentClasses::Register<UIGraphicLoader>();
     torvex::ComponentClasses::Register<UIAssetLoadAnim>();
+    torvex::ComponentClasses::Register<UIMultiSprite>();
+    torvex::ComponentClasses::Register<UIMultiTexture>();
+    torvex::ComponentClasses::Register<UIMeshLite>();
+    torvex::ComponentClasses::Register<UIMeshModifier>();
 }
 
 }  // namespace vask
