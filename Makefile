@@ -53,6 +53,7 @@ demo: deps
 	  --capture 212:build/release/examples/demo/out/sort-212.png --capture 232:build/release/examples/demo/out/sort-232.png \
 	  --capture 31:build/release/examples/demo/out/chat-31.png \
 	  --capture 76:build/release/examples/demo/out/wraplist-76.png --capture 90:build/release/examples/demo/out/wraplist-90.png \
+	  --capture 33:build/release/examples/demo/out/marks-33.png \
 	  build/release/examples/demo; \
 	rc=$$?; build/release/apps/gameserver/vask-gameserver --stop --port-file build/release/examples/demo/out/gameserver.json; exit $$rc
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "assets/AssetLink.h"
 #include "platform/engine/assets/BundleBuilder.h"
 #include "platform/engine/ui/Image.h"
 #include "platform/engine/ui/ScreenCapture.h"
@@ -195,6 +196,19 @@ TEST_F(MeshLiteTest, TheLoadersTextureByItsAssetName) {
     g->SetTexture(own);
     g->OnAssetChange(*loader);
     EXPECT_FALSE(g->texture()) << "the loader's own texture is cleared";
+}
+
+TEST_F(MeshLiteTest, TheFormerFieldNamesStillReachTheFields) {
+    UIMeshLite* g = AddGraphic<UIMeshLite>("m");
+    auto quad = ImportedMesh("quad");
+    auto tex = Pattern(4, 4);
+    // Not fields the widget applies itself: the asset linking falls back to the field by name.
+    Ref<torvex::Object> from = vask::AssetLink::FORCE_APPLY_FROM();
+    vask::AssetLink::ApplyAsset(g, "m_Mesh", from, Ref<torvex::Object>(quad));
+    EXPECT_EQ(g->mesh().Get(), quad.Get());
+    from = vask::AssetLink::FORCE_APPLY_FROM();
+    vask::AssetLink::ApplyAsset(g, "m_Tex", from, Ref<torvex::Object>(tex));
+    EXPECT_EQ(g->texture().Get(), tex.Get());
 }
 
 TEST_F(MeshLiteTest, CornerOffsets) {
