@@ -11,6 +11,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Screen.h"
 #include "platform/engine/ui/Canvas.h"
+#include "platform/engine/ui/CanvasRenderer.h"
 #include "platform/engine/ui/MeshBuilder.h"
 #include "ui_widgets/UIMultiSprite.h"
 #include "ui_widgets/UiWidgetsLibrary.h"
