@@ -80,6 +80,32 @@ TEST_F(GridAlignTest, AlignOneMovesOneRowAfterAStrongFling) {
     EXPECT_EQ(grid_->alignItemIndex(), 11);
 }
 
+// With three items per line the aligned row is a line start; one row on lies inside the same
+// line, so a forward fling under alignOne stays on that line and a backward one goes one line up.
+TEST_F(GridAlignTest, AlignOneInAGridOfThreePerLineKeepsTheAlignedRowPlusOrMinusOne) {
+    Make(100.0f, {200, 200});
+    UseHolder();
+    grid_->mGridCountPerLine = 3;
+    grid_->mGridWidth = 60;
+    grid_->SetRealCount(300);
+    Frame();
+    grid_->SetAlignItem(true);
+    grid_->SetAlignOne(true);
+    grid_->AlignItem(30, true);  // line 10
+    ASSERT_EQ(grid_->alignItemIndex(), 30);
+    const float line10 = Scroll();
+    GridStepOnly({0, 5000});
+    EXPECT_EQ(sr_->velocity().y, 0.0f) << "the fling is stopped";
+    EXPECT_EQ(grid_->mAlignTarget, -1) << "row 31, the aligned row + 1, is on line 10 already";
+    Frames(60);
+    EXPECT_FLOAT_EQ(Scroll(), line10);
+    GridStepOnly({0, -5000});
+    EXPECT_EQ(grid_->mAlignTarget, 29) << "the aligned row - 1";
+    Frames(60);
+    EXPECT_FLOAT_EQ(Scroll(), line10 - 100.0f) << "row 29 is on line 9";
+    EXPECT_EQ(grid_->alignItemIndex(), 27);
+}
+
 TEST_F(GridAlignTest, AZeroTargetOffsetClearsTheSnapStateWithoutTouchingTheVelocity) {
     MakeList();
     grid_->SetAlignItem(true);
