@@ -202,6 +202,38 @@ TEST_F(FloatTest, DestroyedEventsLeaveNoSubscription) {
     EXPECT_TRUE(follower->mFunc);  // no bind step was heard
 }
 
+// The event's variables: their own before the grafted ones, their error texts, and nil with
+// nothing attached.
+TEST_F(FloatTest, AnEventsVariablesAndWhatAFunctionGetsWithNothingAlive) {
+    Make<LuaCmp>("target", "target");
+    auto* ev = panel->AddComponent<LuaFloatEvent>().Get();
+    SetGlobal("ev", ev);
+    SetGlobal("other", outside.Get());
+    // Nothing attached: nil changes nothing, the function listener stays.
+    Run("ev:SetListener(function(...) note('fn ' .. select('#', ...)) end); ev.luaCmp = nil");
+    EXPECT_TRUE(ev->mFunc && ev->mFunc->IsAlive());
+    // Attached without a table and with a destroyed transfer: the function gets nothing.
+    Run("ev.luaCmp = target; ev:SetListener(function(...) note('fn ' .. select('#', ...)) end); ev.transfer = other");
+    EXPECT_EQ(Eval("ev.luaCmp == target"), "true") << "the class's own variable, not the grafted one";
+    EXPECT_EQ(Eval("ev.transfer == other"), "true");
+    torvex::DestroyImmediate(outside.Get());
+    Press(torvex::SceneObject::Create("far").Get());
+    EXPECT_EQ(Log(), "fn 0");
+    EXPECT_EQ(Eval("tostring(ev.transfer)"), "nil");
+    struct Case {
+        const char* chunk;
+        const char* error;
+    } cases[] = {
+        {"local x = LuaFloatEvent.luaCmp", "invalid arguments to method: LuaFloatEvent.get_luaCmp"},
+        {"local x = LuaFloatEvent.transfer", "invalid arguments to method: LuaFloatEvent.get_transfer"},
+        {"LuaFloatEvent.luaCmp = target", "invalid arguments to method: LuaFloatEvent.set_luaCmp"},
+        {"LuaFloatEvent.transfer = target", "invalid arguments to method: LuaFloatEvent.set_transfer"},
+        {"ev:SetListener(function() end, 1)", "invalid arguments to method: LuaFloatCmp.SetListener"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Eval(std::string("err(function() ") + c.chunk + " end)"), c.error) << c.chunk;
+}
+
 // A listener whose handle is present but no longer live (its state has closed) warns at each
 // leave-focus press and calls nothing, until a name replaces it.
 TEST_F(FloatTest, AHandleThatIsNoLongerLiveWarnsAtEachPress) {

@@ -153,6 +153,19 @@ function Doomed.OnUpdate() note('update'); EngineObject.DestroyImmediate(victim)
     Frame();
 }
 
+// A failing "OnDestroy" is logged, and the object still disposes and gives its count back.
+TEST_F(ModuleObjectTest, AFailingOnDestroyStillDisposes) {
+    StartHost(std::string(kEntry) + "Fragile = Occasions('Fragile'); function Fragile.OnDestroy() error('no way') end");
+    auto* obj = MakeObject("fragile", "Fragile");
+    const auto handle = obj->mLua;
+    ClearLog();
+    torvex::DestroyImmediate(obj->sceneObject());
+    EXPECT_EQ(log->CountContaining("no way"), 1u);
+    EXPECT_EQ(Log(), "Fragile disable|Fragile dispose");
+    EXPECT_FALSE(handle->IsAlive());
+    EXPECT_EQ(Top(), 0);
+}
+
 TEST_F(ModuleObjectTest, AMissingOnStartLogsALuaErrorAndTheOtherOccasionsGoOn) {
     StartHost(std::string(kEntry) + "NoStart = Occasions('NoStart'); NoStart.OnStart = nil\n"
                                     "function NoStart.OnUpdate() note('update') end");
