@@ -342,6 +342,7 @@ void LuaManager::StartUpSteps() {
         // Count hooks are not called from compiled traces: the watched state is interpreted.
         luaJIT_setmode(mLuaState->L(), 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
         lua_sethook(mLuaState->L(), TimeoutHook, LUA_MASKCOUNT, kHookInstructions);
+        MainStateGate::Instance().TimeMainEntries();
     }
     // Scripts come from the data stores and the configured search paths only, never from
     // the default package paths of the VM.
@@ -433,14 +434,15 @@ void LuaManager::ThrowException() {
     throw luart::LuaException(std::move(text), std::move(cause));
 }
 
-// The beats skip a frame while a pool-thread run holds the main state.
+// The beats skip a frame while a pool-thread run holds the main state. Each phase enters the
+// state once; its beat, Escape call and release run inside that entry.
 void LuaManager::Update() {
     if (!mLuaState || !mLuaState->IsOpen()) return;
-    MainStateGate::TryGuard gate;
-    if (!gate) return;
+    luart::LuaState::PhaseEntry phase(*mLuaState);
+    if (!phase) return;
     lua_State* L = mLuaState->L();
     const int top = lua_gettop(L);
-    if (mLuaState->Update(torvex::Time::deltaTime(), torvex::Time::unscaledDeltaTime())) ThrowException();
+    if (phase.Update(torvex::Time::deltaTime(), torvex::Time::unscaledDeltaTime())) ThrowException();
     if (torvex::Input::GetKeyDown(torvex::KeyCode::Escape)) {
         try {
             CallFunction(kOnPressEscape);
@@ -450,24 +452,24 @@ void LuaManager::Update() {
         }
     }
     lua_pop(L, 1);
-    mLuaState->Collect();
+    phase.Collect();
 }
 
 void LuaManager::LateUpdate() {
     if (!mLuaState || !mLuaState->IsOpen()) return;
-    MainStateGate::TryGuard gate;
-    if (!gate) return;
-    if (mLuaState->LateUpdate()) ThrowException();
-    mLuaState->StepCollect();
-    mLuaState->LuaPop(1);
+    luart::LuaState::PhaseEntry phase(*mLuaState);
+    if (!phase) return;
+    if (phase.LateUpdate()) ThrowException();
+    phase.StepCollect();
+    lua_pop(mLuaState->L(), 1);
 }
 
 void LuaManager::FixedUpdate() {
     if (!mLuaState || !mLuaState->IsOpen()) return;
-    MainStateGate::TryGuard gate;
-    if (!gate) return;
-    if (mLuaState->FixedUpdate(torvex::Time::fixedDeltaTime())) ThrowException();
-    mLuaState->LuaPop(1);
+    luart::LuaState::PhaseEntry phase(*mLuaState);
+    if (!phase) return;
+    if (phase.FixedUpdate(torvex::Time::fixedDeltaTime())) ThrowException();
+    lua_pop(mLuaState->L(), 1);
 }
 
 // ---- application events and teardown -----------------------------------------------------

@@ -55,7 +55,13 @@ int64_t CoarseSteadyTicks() noexcept {
 
 void MainStateGate::Took(bool main) {
     depth_ = 1;
-    if (main) mainSince_.store(CoarseSteadyTicks(), std::memory_order_release);
+    if (main && timed_.load(std::memory_order_relaxed)) mainSince_.store(CoarseSteadyTicks(), std::memory_order_release);
+}
+
+void MainStateGate::TimeMainEntries() noexcept {
+    timed_.store(true, std::memory_order_relaxed);
+    if (HeldByCurrentThread() && ThreadManager::onMainThread())
+        mainSince_.store(CoarseSteadyTicks(), std::memory_order_release);
 }
 
 // The gate is the owner word: taking it is one compare-exchange from "nobody", giving it back

@@ -71,8 +71,11 @@ public:
 
     // Steady-clock ticks (100 ns, read at the clock's coarse resolution of a few ms) since which
     // the main thread has been inside the main state without leaving it (its outermost entry: a
-    // beat, a chunk, a callback); 0 when it is not.
+    // beat, a chunk, a callback); 0 when it is not, and always 0 until TimeMainEntries.
     int64_t mainEntrySince() const noexcept { return mainSince_.load(std::memory_order_acquire); }
+    // From now on the main thread's entries read the clock for mainEntrySince (until then they
+    // read none). An entry the calling main thread holds counts from this call.
+    void TimeMainEntries() noexcept;
 
     // Releases every level the caller holds and returns how many (0 when it holds none).
     int ReleaseAll();
@@ -152,6 +155,7 @@ private:
     std::atomic<int> waiters_{0};
     std::atomic<int> mainWaiting_{0};
     std::atomic<int64_t> mainSince_{0};
+    std::atomic<bool> timed_{false};
     void EnterFree();
     void Took(bool main);
     bool TryTake(const void* me, bool main) noexcept;

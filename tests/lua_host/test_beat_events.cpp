@@ -1,5 +1,8 @@
 #include "LuaHostTestUtil.h"
 
+#include <future>
+#include <thread>
+
 #include "platform/engine/Input.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Screen.h"
@@ -62,6 +65,36 @@ TEST_F(BeatTest, UnCollectedWithoutTheBeat) {
     LuaManager::Instance()->SetEnabled(true);
     Frame();
     EXPECT_TRUE(*released);
+}
+
+TEST_F(BeatTest, PhasesSkipTheirFrameWhileAnotherThreadIsInsideTheState) {
+    StartHost(R"(
+        LOG = {}
+        UpdateBeat:Add(function() LOG[#LOG + 1] = 'update' end)
+        LateUpdateBeat:Add(function() LOG[#LOG + 1] = 'late' end)
+        FixedUpdateBeat:Add(function() LOG[#LOG + 1] = 'fixed' end)
+    )");
+    auto released = std::make_shared<bool>(false);
+    PushTracked("U", released);
+    Run("U = nil; collectgarbage(); LOG = {}");
+    std::promise<void> held;
+    std::promise<void> leave;
+    std::thread holder([&] {
+        MainStateGate::Guard inside;
+        held.set_value();
+        leave.get_future().wait();
+    });
+    held.get_future().wait();
+    Frame(0.02f);
+    leave.set_value();
+    holder.join();
+    EXPECT_FALSE(*released) << "no collect in a skipped frame";
+    EXPECT_EQ(Eval("table.concat(LOG, ',')"), "");
+    Frame(0.02f);
+    EXPECT_TRUE(*released);
+    EXPECT_EQ(Eval("table.concat(LOG, ',')"), "fixed,update,late");
+    EXPECT_EQ(lua_gettop(S().L()), 0);
+    EXPECT_FALSE(MainStateGate::Instance().IsHeld());
 }
 
 TEST_F(BeatTest, FailingBeatIsReportedSkipsEscapeAndBeatsAgain) {

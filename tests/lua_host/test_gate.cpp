@@ -68,6 +68,31 @@ TEST_F(GateTest, UnlockedDoesNothingForAThreadThatHoldsNoGate) {
     holder.join();
 }
 
+TEST_F(GateTest, TimedMainEntriesCountFromTheOutermostEntryOfTheMainThread) {
+    MainStateGate& gate = MainStateGate::Instance();
+    gate.Enter();
+    gate.TimeMainEntries();
+    const int64_t since = gate.mainEntrySince();
+    EXPECT_NE(since, 0) << "the entry held while timing starts counts from now";
+    {
+        MainStateGate::Guard nested(gate);
+        EXPECT_EQ(gate.mainEntrySince(), since) << "a nested entry keeps the outermost time";
+    }
+    gate.Leave();
+    EXPECT_EQ(gate.mainEntrySince(), 0);
+    std::thread pool([&] {
+        MainStateGate::Guard g(gate);
+        EXPECT_EQ(gate.mainEntrySince(), 0) << "pool-thread entries are not timed";
+    });
+    pool.join();
+    {
+        MainStateGate::TryGuard g(gate);
+        ASSERT_TRUE(g.owns());
+        EXPECT_NE(gate.mainEntrySince(), 0);
+    }
+    EXPECT_EQ(gate.mainEntrySince(), 0);
+}
+
 TEST_F(GateTest, AWaitingEntryGetsInWhenTheHolderLeaves) {
     MainStateGate& gate = MainStateGate::Instance();
     std::promise<void> held;

@@ -16,12 +16,7 @@ StateEntry::~StateEntry() {
     if (guard_) guard_->Leave();
 }
 
-TryStateEntry::TryStateEntry(const StateLink* link)
-    : guard_(link ? link->Guard() : nullptr), entered_(!guard_ || guard_->TryEnter()) {}
-
-TryStateEntry::~TryStateEntry() {
-    if (guard_ && entered_) guard_->Leave();
-}
+TryStateEntry::TryStateEntry(const StateLink* link) : TryStateEntry(link ? link->Guard() : nullptr) {}
 
 lua_State* CurrentLuaThread() noexcept { return tCurrent; }
 

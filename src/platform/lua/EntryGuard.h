@@ -46,7 +46,11 @@ private:
 class TryStateEntry {
 public:
     explicit TryStateEntry(const StateLink* link);
-    ~TryStateEntry();
+    // As above, with the state's guard itself (nullptr: the state has none).
+    explicit TryStateEntry(EntryGuard* guard) : guard_(guard), entered_(!guard || guard->TryEnter()) {}
+    ~TryStateEntry() {
+        if (guard_ && entered_) guard_->Leave();
+    }
     TryStateEntry(const TryStateEntry&) = delete;
     TryStateEntry& operator=(const TryStateEntry&) = delete;
     explicit operator bool() const noexcept { return entered_; }

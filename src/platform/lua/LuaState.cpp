@@ -18,7 +18,6 @@ namespace {
 
 std::atomic<LuaState*> gMain{nullptr};
 
-constexpr int kStepCollectCount = 64;
 constexpr size_t kMaxCachedPaths = 1024;
 
 int GlobalRef(lua_State* L, const char* name) {
@@ -361,8 +360,13 @@ void LuaState::FullCollect() {
 }
 
 bool LuaState::Beat(int ref, int nargs, float a, float b) {
-    lua_State* L = CheckedL();
+    CheckedL();
     StateEntry entry(Context()->Link().get());
+    return CallBeat(ref, nargs, a, b);
+}
+
+bool LuaState::CallBeat(int ref, int nargs, float a, float b) {
+    lua_State* L = CheckedL();
     lua_rawgeti(L, LUA_REGISTRYINDEX, Context()->Link()->TracebackRef());
     if (ref == LUA_NOREF) return false;
     const int handler = lua_gettop(L);

@@ -104,6 +104,30 @@ public:
     bool LateUpdate();
     bool FixedUpdate(float fixedDeltaTime);
 
+    // One entry into the state for a frame phase of its host: the entry guard taken with
+    // TryEnter (false when another thread is inside: the phase skips this frame). The beats and
+    // releases called through it run inside that entry instead of entering again.
+    class PhaseEntry {
+    public:
+        explicit PhaseEntry(LuaState& state)
+            : state_(state), entry_(state.IsOpen() ? state.Context()->Link()->Guard() : nullptr) {}
+        PhaseEntry(const PhaseEntry&) = delete;
+        PhaseEntry& operator=(const PhaseEntry&) = delete;
+        explicit operator bool() const noexcept { return static_cast<bool>(entry_); }
+
+        bool Update(float deltaTime, float unscaledDeltaTime) {
+            return state_.CallBeat(state_.updateRef_, 2, deltaTime, unscaledDeltaTime);
+        }
+        bool LateUpdate() { return state_.CallBeat(state_.lateUpdateRef_, 0, 0, 0); }
+        bool FixedUpdate(float fixedDeltaTime) { return state_.CallBeat(state_.fixedUpdateRef_, 1, fixedDeltaTime, 0); }
+        int Collect() { return state_.IsOpen() ? state_.Context()->Collect() : 0; }
+        int StepCollect() { return state_.IsOpen() ? state_.Context()->Collect(kStepCollectCount) : 0; }
+
+    private:
+        LuaState& state_;
+        TryStateEntry entry_;
+    };
+
     // ---- registration -------------------------------------------------------------------
     // nullptr: the global table; a name: a table in the current module (reused when it
     // exists).
@@ -178,6 +202,10 @@ private:
     void PushFrameTable(const Frame& f) const;
     void OpenTable(const char* name);  // pushes the named table of the current frame
     bool Beat(int ref, int nargs, float a, float b);
+    // Beat inside an entry the caller holds.
+    bool CallBeat(int ref, int nargs, float a, float b);
+    // Objects released by one StepCollect.
+    static constexpr int kStepCollectCount = 64;
     static void LogMissing(std::string_view name);
     void CacheBootstrap();
 

@@ -445,7 +445,7 @@ int StateContext::DrainRefs() {
     return n;
 }
 
-int StateContext::Collect(int max) {
+int StateContext::CollectQueued(int max) {
     DrainRefs();
     return translator_.Collect(max);
 }

@@ -122,7 +122,11 @@ public:
 
     // Releases queued registry references and objects of collected userdata (at most `max`
     // objects); returns the number of objects released.
-    int Collect(int max = INT_MAX);
+    int Collect(int max = INT_MAX) {
+        // Most frames have nothing to release.
+        if (!link_->hasPending_.load(std::memory_order_acquire) && translator_.PendingCount() == 0) return 0;
+        return CollectQueued(max);
+    }
     // Closes the books: handles stop touching the state.
     void Detach();
 
@@ -131,6 +135,7 @@ private:
     // Drops a registry reference and its function-identity entry (owner thread).
     void UnrefNow(int ref);
     int DrainRefs();
+    int CollectQueued(int max);
 
     lua_State* L_;
     RawState* owner_;

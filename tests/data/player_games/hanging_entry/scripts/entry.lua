@@ -1,0 +1,3 @@
+-- An entry script that never returns.
+TLog("hanging_entry: looping")
+while true do end
