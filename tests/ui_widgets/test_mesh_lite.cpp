@@ -1,7 +1,9 @@
 // The mesh graphic (meshes from bundles made by the mesh importer from its text form, packing
 // with the uv remap and its vertex limit, the texture from a loader) and the corner offsets.
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "assets/AssetLink.h"
@@ -10,6 +12,7 @@
 #include "platform/engine/ui/ScreenCapture.h"
 #include "ui_widgets/UIGraphicLoader.h"
 #include "ui_widgets/UIMeshLite.h"
+#include "ui_widgets/UIMultiSprite.h"
 #include "packable_fixture.h"
 
 namespace widgets_test {
@@ -209,6 +212,77 @@ TEST_F(MeshLiteTest, TheFormerFieldNamesStillReachTheFields) {
     from = vask::AssetLink::FORCE_APPLY_FROM();
     vask::AssetLink::ApplyAsset(g, "m_Tex", from, Ref<torvex::Object>(tex));
     EXPECT_EQ(g->texture().Get(), tex.Get());
+}
+
+// The asset linking's fields of the new widgets: their own field and "m_Material", each written
+// only over the expected old value; any other field is not theirs.
+TEST_F(MeshLiteTest, AssetFieldsWriteOnlyOverTheExpectedValue) {
+    auto t1 = Pattern(4, 4), t2 = Pattern(4, 4, 1);
+    auto a1 = torvex::New<vask::UIAtlas>(), a2 = torvex::New<vask::UIAtlas>();
+    auto mat = torvex::Material::Create(torvex::Shader::Find(PackTexture::NORMAL_SHADER));
+    auto* sprite = AddGraphic<vask::UIMultiSprite>("s");
+    auto* tex = AddGraphic<vask::UIMultiTexture>("t");
+    auto* mesh = AddGraphic<UIMeshLite>("m");
+    sprite->SetAtlas(a1);
+    tex->SetTexture(t1);
+    mesh->SetTexture(t1);
+    struct Case {
+        const char* what;
+        vask::IAssetApply* apply;
+        std::string field;
+        Ref<torvex::Object> old, next;
+        std::function<torvex::Object*()> read;
+    };
+    const Case cases[] = {
+        {"UIMultiSprite", sprite, "mAtlas", Ref<torvex::Object>(a1), Ref<torvex::Object>(a2),
+         [&] { return static_cast<torvex::Object*>(sprite->atlas().Get()); }},
+        {"UIMultiTexture", tex, "mTex", Ref<torvex::Object>(t1), Ref<torvex::Object>(t2),
+         [&] { return static_cast<torvex::Object*>(tex->texture().Get()); }},
+        {"UIMeshLite", mesh, "mTex", Ref<torvex::Object>(t1), Ref<torvex::Object>(t2),
+         [&] { return static_cast<torvex::Object*>(mesh->texture().Get()); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dynamic_cast<vask::IAssetApplySpecify*>(c.apply)->assetFieldName(), c.field) << c.what;
+        Ref<torvex::Object> stale(mat);
+        EXPECT_TRUE(c.apply->OnApplyAsset(c.field, stale, c.next)) << c.what;
+        EXPECT_EQ(c.read(), c.old.Get()) << c.what << ": a stale old value writes nothing";
+        Ref<torvex::Object> from = c.old;
+        EXPECT_TRUE(c.apply->OnApplyAsset(c.field, from, c.next)) << c.what;
+        EXPECT_EQ(c.read(), c.next.Get()) << c.what;
+        EXPECT_EQ(from.Get(), c.next.Get()) << c.what << ": from reports the new value";
+        Ref<torvex::Object> force = vask::AssetLink::FORCE_APPLY_FROM();
+        EXPECT_TRUE(c.apply->OnApplyAsset(c.field, force, Ref<torvex::Object>(mat))) << c.what;
+        EXPECT_EQ(c.read(), nullptr) << c.what << ": an object of another kind sets none";
+        Ref<torvex::Object> none;
+        EXPECT_TRUE(c.apply->OnApplyAsset("m_Material", none, Ref<torvex::Object>(mat))) << c.what;
+        EXPECT_EQ(dynamic_cast<torvex::Graphic*>(c.apply)->material().Get(), mat.Get()) << c.what;
+        Ref<torvex::Object> any;
+        EXPECT_FALSE(c.apply->OnApplyAsset("m_Other", any, Ref<torvex::Object>(mat))) << c.what;
+    }
+}
+
+// The loader's whole-mesh form scales the alpha as the builder form does, only while it fades.
+TEST_F(MeshLiteTest, TheLoadersWholeMeshFormFadesTheMeshAlpha) {
+    auto* raw = AddGraphic<torvex::Image>("img");
+    auto loader = raw->sceneObject()->AddComponent<vask::UIGraphicLoader>();
+    auto quad = ImportedMesh("quad");
+    auto mesh = Mesh::Create();
+    mesh->SetVertices(quad->vertices());
+    mesh->SetUV(quad->uv());
+    mesh->SetTriangles(quad->triangles());
+    mesh->SetColors(std::vector<Rgba8>(4, Rgba8(255, 255, 255, 200)));
+    loader->ModifyMesh(*mesh);
+    EXPECT_EQ(mesh->colors()[0].a, 200) << "disabled: no fade";
+    loader->smoothly = true;
+    loader->Load("tex_gone");  // the image shows a texture (white): a fade out from 1
+    ASSERT_TRUE(loader->enabled());
+    player_->Frame(0.1f);
+    const float f = loader->fadeValue();
+    EXPECT_NEAR(f, 0.5f, 1e-4) << "1 - 5 x 0.1";
+    loader->ModifyMesh(*mesh);
+    EXPECT_EQ(mesh->colors()[0].a, static_cast<int>(200 * std::max(f, 0.0f))) << "fade " << f;
+    EXPECT_EQ(mesh->triangles().size(), 6u);
+    EXPECT_EQ(mesh->uv()[2].x, 1.0f);
 }
 
 TEST_F(MeshLiteTest, CornerOffsets) {
