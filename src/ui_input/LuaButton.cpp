@@ -14,19 +14,13 @@
 #include "platform/lua/Convert.h"
 #include "platform/lua/LuaFunction.h"
 #include "platform/lua/Stack.h"
+#include "ui_input/LuaHandlers.h"
 
 namespace vask {
 
 namespace {
 
 using torvex::Ref;
-
-// Releases the Lua handle a value holds (a function or a table), once.
-void ReleaseHandle(const corelib::Value& v) {
-    using K = corelib::ValueKind;
-    if (v.Kind() != K::LuaFunction && v.Kind() != K::LuaTable) return;
-    if (auto* ref = dynamic_cast<luart::LuaRef*>(v.AsObject().get())) ref->Dispose();
-}
 
 int PushNil(lua_State* L) {
     lua_pushnil(L);
@@ -230,7 +224,7 @@ torvex::Object* LuaButton::transfer() const { return torvex::Alive(mTransfer.Get
 void LuaButton::SetTransfer(torvex::Object* value) { mTransfer = Ref<torvex::Object>(value); }
 
 void LuaButton::SetParam(corelib::Value value) {
-    ReleaseHandle(mParam);
+    ReleaseLuaHandle(mParam);
     mParam = std::move(value);
 }
 

@@ -11,9 +11,11 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/corelib/Value.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Object.h"
 #include "platform/lua/LuaFunction.h"
+#include "platform/lua/LuaRef.h"
 
 namespace vask {
 
@@ -45,6 +47,13 @@ std::function<void(A...)> LuaHandler(std::shared_ptr<luart::LuaFunction> fn, std
             torvex::Log::Error(what + " failed: " + e.what(), context);
         }
     };
+}
+
+// Releases the Lua handle a value holds (a function or a table), once.
+inline void ReleaseLuaHandle(const corelib::Value& v) {
+    using K = corelib::ValueKind;
+    if (v.Kind() != K::LuaFunction && v.Kind() != K::LuaTable) return;
+    if (auto* ref = dynamic_cast<luart::LuaRef*>(v.AsObject().get())) ref->Dispose();
 }
 
 }  // namespace vask

@@ -1,6 +1,7 @@
 #include "ui_input/UiInputLibrary.h"
 
 #include "lua_host/LuaBindCustom.h"
+#include "lua_host/LuaBindHooks.h"
 #include "lua_host/LuaBinders.h"
 #include "platform/engine/ComponentClasses.h"
 #include "platform/tween/Tween.h"
@@ -9,8 +10,10 @@
 #include "ui_input/Localize.h"
 #include "ui_input/LuaButton.h"
 #include "ui_input/LuaEffect.h"
+#include "ui_input/LuaFuncBridge.h"
 #include "ui_input/LuaWin.h"
 #include "ui_input/WinButtons.h"
+#include "ui_input/WrapViewHolders.h"
 #include "ui_input/Motion.h"
 #include "ui_input/PopItemTip.h"
 #include "ui_input/PressEffect.h"
@@ -43,10 +46,18 @@ void UiInputLibrary::Register() {
     torvex::ComponentClasses::Register<ChatFilter>();
     torvex::ComponentClasses::Register<EmojiFilter>();
     torvex::ComponentClasses::Register<VersionOrTime>();
+    torvex::ComponentClasses::Register<LuaEventBridge2>();
+    torvex::ComponentClasses::Register<LuaEventBridge4>();
+    torvex::ComponentClasses::Register<LuaEventBridge8>();
+    torvex::ComponentClasses::Register<LuaFuncBridge4>();
+    torvex::ComponentClasses::Register<LuaWrapViewHolder>();
+    torvex::ComponentClasses::Register<LuaRotationViewHolder>();
     LuaBinders::Add("UiInput", LuaBinders::UI_INPUT, &BindUiInput);
     LuaBindCustom::Set("LuaButton.Register", &LuaButton::Register);
     LuaBindCustom::Set("LuaEffect.Register", &LuaEffect::Register);
     LuaBindCustom::Set("LuaWin.Register", &LuaWin::Register);
+    LuaBindCustom::Set("LuaFuncBridge.Register", &LuaFuncBridge::Register);
+    LuaBindHooks::Fill("LuaWrapViewExtend.Register", "UiInput", &LuaWrapViewExtend::Register);
 }
 
 }  // namespace vask

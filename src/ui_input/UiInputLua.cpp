@@ -8,6 +8,7 @@
 #include "ui_input/Motion.h"
 #include "ui_input/PopItemTip.h"
 #include "ui_input/WinButtons.h"
+#include "ui_input/WrapViewHolders.h"
 
 namespace vask {
 
@@ -127,6 +128,7 @@ void BindUiInput(luart::LuaState& state) {
 
     BindTimers(state);
     BindLocalize(state);
+    BindViewHolders(state);
     state.EndModule();
 }
 

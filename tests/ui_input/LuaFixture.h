@@ -17,15 +17,18 @@
 #include "platform/engine/Log.h"
 #include "platform/lua/LuaState.h"
 #include "ui_input/UiInputLibrary.h"
+#include "ui_widgets/UiWidgetsLibrary.h"
 
 namespace vask::test {
 
 class UiInputLua {
 public:
-    UiInputLua() {
+    // With `widgets`, the UI widgets' registration too (the grid's Lua class and its hooks).
+    explicit UiInputLua(bool widgets = false) {
         Reset();
         LuaHostLibrary::Register();
         LuaComponentsLibrary::Register();
+        if (widgets) UiWidgetsLibrary::Register();
         UiInputLibrary::Register();
         state_ = std::make_unique<luart::LuaState>();
         LuaBindCustom::Bind(*state_);

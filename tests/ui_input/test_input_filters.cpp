@@ -17,6 +17,7 @@
 #include "support/SteppedPlayer.h"
 #include "ui_input/InputFilters.h"
 #include "ui_input/UiInputLibrary.h"
+#include "ui_widgets/UiWidgetsLibrary.h"
 
 namespace vask {
 namespace {
@@ -200,6 +201,7 @@ protected:
     void SetUp() override {
         HostTest::SetUp();
         LuaComponentsLibrary::Register();
+        UiWidgetsLibrary::Register();  // it declares the grid's hook that this library fills
         UiInputLibrary::Register();
     }
 };

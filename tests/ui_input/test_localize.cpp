@@ -24,6 +24,7 @@
 #include "support/SteppedPlayer.h"
 #include "ui_input/Localize.h"
 #include "ui_input/UiInputLibrary.h"
+#include "ui_widgets/UiWidgetsLibrary.h"
 
 namespace vask {
 namespace {
@@ -189,6 +190,7 @@ protected:
     void SetUp() override {
         HostTest::SetUp();
         LuaComponentsLibrary::Register();
+        UiWidgetsLibrary::Register();  // it declares the grid's hook that this library fills
         UiInputLibrary::Register();
         UseTable(kTable);
     }

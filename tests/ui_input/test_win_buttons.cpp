@@ -17,6 +17,7 @@
 #include "ui_input/WindowScripts.h"
 #include "ui_input/LuaWin.h"
 #include "ui_input/UiInputLibrary.h"
+#include "ui_widgets/UiWidgetsLibrary.h"
 #include "ui_input/WinButtons.h"
 
 namespace vask {
@@ -156,6 +157,7 @@ protected:
     void SetUp() override {
         HostTest::SetUp();
         LuaComponentsLibrary::Register();
+        UiWidgetsLibrary::Register();  // it declares the grid's hook that this library fills
         UiInputLibrary::Register();
         torvex::UrlOpener::Reset();
     }
