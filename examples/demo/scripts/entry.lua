@@ -173,3 +173,6 @@ require "demo.texts"
 -- A module-table object that counts frames (the "Counter" template, demo/counter.lua).
 local counterTemplate = AssetManager.LoadPrefab("Counter")
 if counterTemplate then EngineObject.Instantiate(counterTemplate) end
+
+-- The recycling list's rows from a Lua table through the grid's holder variables (demo/wraprows.lua).
+require "demo.wraprows"

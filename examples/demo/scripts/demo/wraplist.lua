@@ -1,5 +1,5 @@
--- The demo's recycling list: 1,000 rows shown by a ring of items made from a cell template (no
--- holder, so every item shows the template), beside the item list. The input file flings it;
+-- The demo's recycling list: 1,000 rows shown by a ring of items made from a cell template (their
+-- texts come from demo/wraprows.lua through the grid's holder), beside the item list. The input file flings it;
 -- every 30 frames the script logs the window end and the ring size. Snapping is on, so the
 -- fling comes to rest with a row centred, whose number is logged; then three rows are inserted
 -- and two removed, and the window end is logged after each edit.
