@@ -1,7 +1,7 @@
 // One recycling-grid item filled through LuaWrapViewHolder into its table's method, which
 // answers a boolean (the component's call by name: entry guard, traceback handler, table
 // first, item and index), beside a bare lua_pcall of the same function with the same
-// arguments returning a boolean. Items per millisecond = 1e6 / ns per item.
+// arguments returning a boolean; the counter "items" is items per second.
 
 #include <benchmark/benchmark.h>
 
@@ -69,7 +69,7 @@ void BM_HolderInitItem(benchmark::State& st) {
     int shown = 0;
     for (auto _ : st) shown += f.holder->OnWrapViewInitItem(*f.grid, f.item, index++ & 1023) ? 1 : 0;
     benchmark::DoNotOptimize(shown);
-    st.counters["items_per_ms"] = benchmark::Counter(static_cast<double>(st.iterations()) / 1000.0, benchmark::Counter::kIsRate);
+    st.counters["items"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HolderInitItem);
 
@@ -95,7 +95,7 @@ void BM_BarePCallBoolBaseline(benchmark::State& st) {
     }
     lua_settop(L, table - 1);
     benchmark::DoNotOptimize(shown);
-    st.counters["items_per_ms"] = benchmark::Counter(static_cast<double>(st.iterations()) / 1000.0, benchmark::Counter::kIsRate);
+    st.counters["items"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BarePCallBoolBaseline);
 
