@@ -186,6 +186,18 @@ counted = n .. " " .. named .. " " .. grid.viewEnd .. " " .. grid.itemCount .. "
     EXPECT_EQ(Grid().holder(), h) << "the same holder stays";
 }
 
+// The grid's side of a refusal: it pauses its filling for 0.2 s of real time.
+TEST_F(HolderTest, TheGridPausesOnARefusal) {
+    Run("screen.answer = false; grid.luaCmp = cmp; grid.realCount = 30");
+    sp_.Frame(1.0f / 60.0f);
+    EXPECT_EQ(Eval("take():sub(1, 9)"), "init O 0");
+    const float refused = Grid().waitTime();
+    EXPECT_GT(refused, 0.0f);
+    EXPECT_LE(refused, 0.2f);
+    sp_.Frames(3, 1.0f / 60.0f);
+    EXPECT_EQ(Eval("take()"), "") << "no filling while paused";
+}
+
 TEST_F(HolderTest, AForeignHolderIsRefusedAndLogged) {
     auto* foreign = SceneObject::Create("foreign")->AddComponent<ForeignHolder>().Get();
     Grid().SetHolder(foreign);
