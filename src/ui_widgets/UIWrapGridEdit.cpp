@@ -4,6 +4,7 @@
 // another row is queued, so no row in view stays blank.
 
 #include <algorithm>
+#include <limits>
 
 #include "ui_widgets/UIWrapGrid.h"
 #include "ui_widgets/UIWrapItemTween.h"
@@ -29,6 +30,7 @@ void UIWrapGrid::RotateWindow(int32_t first, int32_t count, bool forward) {
     const int32_t ring = mItemCount;
     const int32_t span = mIndex - first;
     if (span < 1 || count % span == 0) return;
+    count %= span;
     std::vector<torvex::Ref<SceneObject>> objects(static_cast<size_t>(span));
     std::vector<int32_t> rows(static_cast<size_t>(span));
     for (int32_t k = 0; k < span; ++k) {
@@ -78,6 +80,9 @@ void UIWrapGrid::QueueStaleRows() {
 
 void UIWrapGrid::Insert(int32_t index, int32_t count) {
     if (index < 0 || count < 1 || index > mRealCount) return;
+    // The row count stops at the largest count an int holds.
+    count = std::min(count, std::numeric_limits<int32_t>::max() - mRealCount);
+    if (count < 1) return;
     mRealCount += count;
     mNeedUpdateBounds = true;
     if (!Usable() || index >= mIndex) return;
@@ -89,8 +94,7 @@ void UIWrapGrid::Insert(int32_t index, int32_t count) {
     mIndexTarget = mIndex;
     RepositonAllItem(false);
     const int32_t windowStart = std::max(0, mIndex - mItemCount);
-    for (int32_t p = first; p < index + count; ++p) {
-        if (p < windowStart || p >= mIndex) continue;
+    for (int32_t p = std::max(first, windowStart); p < std::min(index + count, mIndex); ++p) {
         HideRow(p, false);
         QueueAdd(p);
     }

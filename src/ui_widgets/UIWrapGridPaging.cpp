@@ -225,6 +225,13 @@ bool UIWrapGrid::PageRow(int32_t a) {
             Pause(REFUSE_PAUSE);
             return false;
         }
+        // The holder cut the rows during the call: the row it filled no longer exists.
+        if (a >= mRealCount) {
+            if (SceneObject* o = item.Get()) o->SetActive(false);
+            mItemRows[static_cast<size_t>(s)] = -1;
+            mIndexTarget = mIndex;
+            return false;
+        }
         if (!ready) {
             if (SceneObject* o = item.Get()) o->SetActive(false);
             mItemRows[static_cast<size_t>(s)] = -1;

@@ -1,6 +1,8 @@
 // Row edits of the recycling grid: Insert, Remove and the realCount setter change the ring in
 // place, and no row of the window is left without its item.
 
+#include <limits>
+
 #include "wrap_grid_fixture.h"
 
 namespace vask {
@@ -161,6 +163,41 @@ TEST_F(GridEditTest, RaisingRealCountPagesTheNewRowsIn) {
     Frame();
     EXPECT_EQ(grid_->viewEnd(), 6);
     EXPECT_EQ(holder_.inits, (std::vector<int32_t>{5}));
+}
+
+// Counts near the integer limit: the row count stops at the largest row count instead of
+// wrapping round, and the window keeps its items.
+TEST_F(GridEditTest, InsertingNearTheIntegerLimitStopsAtTheLargestCount) {
+    MakeWindow();
+    grid_->Insert(5, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(grid_->realCount(), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(grid_->viewEnd(), 10);
+    grid_->Insert(0, 3);
+    EXPECT_EQ(grid_->realCount(), std::numeric_limits<int32_t>::max()) << "no room for more rows";
+    Frames(3);
+    ExpectRowsInViewShown();
+}
+
+// A holder that cuts the rows while it fills one: the row it was asked for no longer exists,
+// so its item must not be shown.
+TEST_F(GridEditTest, AHolderCuttingTheRowsDuringAFillShowsNoItemBeyondTheEnd) {
+    MakeFilled(100);
+    holder_.onInit = [](IWrapView& v, SceneObject*, int32_t index) {
+        if (index == 7) v.SetRealCount(3);
+        return true;
+    };
+    Content()->SetAnchoredPosition({0, 350});
+    Frame();
+    sp_.Frame(0.25f);
+    Frames(5);
+    EXPECT_EQ(grid_->realCount(), 3);
+    EXPECT_LE(grid_->viewEnd(), 3);
+    for (auto* child : Content()->children()) {
+        SceneObject* o = child->sceneObject();
+        if (!o->activeSelf()) continue;
+        const std::string& n = o->name();
+        EXPECT_TRUE(n == "row 0" || n == "row 1" || n == "row 2") << n << " is shown";
+    }
 }
 
 }  // namespace
