@@ -35,6 +35,11 @@
 #include "ui_widgets/EmojiImage.h"
 #include "ui_widgets/ImageText.h"
 #include "ui_widgets/UnderLine.h"
+#include "ui_widgets/FitText.h"
+#include "ui_widgets/RebuildText.h"
+#include "ui_widgets/TextFitter.h"
+#include "ui_widgets/TextVerticalGradientTwoColor.h"
+#include "ui_widgets/UIInputLogic.h"
 
 namespace vask {
 
@@ -83,6 +88,12 @@ void UiWidgetsLibrary::Register() {
     torvex::ComponentClasses::Register<ChecktextWH>();
     torvex::ComponentClasses::Register<UnderLine>();
     torvex::ComponentClasses::Register<EmojiImage>();
+    // The text fitting, gradient and input validation helpers.
+    torvex::ComponentClasses::Register<UIInputLogic>();
+    torvex::ComponentClasses::Register<FitText>();
+    torvex::ComponentClasses::Register<RebuildText>();
+    torvex::ComponentClasses::Register<TextFitter>();
+    torvex::ComponentClasses::Register<TextVerticalGradientTwoColor>();
     LuaBinders::Add("UiWidgets", LuaBinders::UI_WIDGETS, &BindUiWidgets);
     torvex::ComponentClasses::Register<UIGraphicLoader>();
     torvex::ComponentClasses::Register<UIAssetLoadAnim>();

@@ -50,6 +50,7 @@ void BindUiWidgets(luart::LuaState& state) {
     BindPackableWidgets(state);
     BindSortWidgets(state);
     BindChatWidgets(state);
+    BindTextHelpers(state);
 }
 
 }  // namespace vask

@@ -18,5 +18,7 @@ void BindWrapGrid(luart::LuaState& state);
 void BindSortWidgets(luart::LuaState& state);
 // The chat widgets' classes (UiWidgetsChatLua.cpp), bound by BindUiWidgets.
 void BindChatWidgets(luart::LuaState& state);
+// The text and input helpers' classes (UiWidgetsTextLua.cpp), bound by BindUiWidgets.
+void BindTextHelpers(luart::LuaState& state);
 
 }  // namespace vask

@@ -176,3 +176,6 @@ if counterTemplate then EngineObject.Instantiate(counterTemplate) end
 
 -- The recycling list's rows from a Lua table through the grid's holder variables (demo/wraprows.lua).
 require "demo.wraprows"
+
+-- A gradient title, a price kept whole and a limited input field (demo/limits.lua).
+require "demo.limits"
