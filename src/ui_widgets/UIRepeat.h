@@ -139,6 +139,8 @@ protected:
     void Changed() override { ResetSprite(); }
     bool DrawsPass(const torvex::Sprite&) const override { return true; }
     bool storesTotalFirst() const override { return true; }
+    // The object's own SetName(name) stays visible beside the private helper below.
+    using torvex::Component::SetName;
 
 private:
     template <typename Find>

@@ -48,6 +48,8 @@ public:
     ISpriteHolder* holder() const;
     void SetHolder(ISpriteHolder* holder);
 
+    // The component's own Reset() stays visible beside this one.
+    using torvex::ScriptComponent::Reset;
     void Reset(const std::string& assetName);
     void Load(const std::string& assetName);
     void LoadImmediate(const std::string& assetName);
