@@ -54,6 +54,11 @@ void FitText::Layout() {
     textStr = m_Text;
 }
 
+const corelib::Regex& FitText::Compiled(std::shared_ptr<const corelib::Regex>& slot, const std::string& pattern) {
+    if (!slot || slot->Pattern() != pattern) slot = std::make_shared<const corelib::Regex>(pattern);
+    return *slot;
+}
+
 bool FitText::TextFit() {
     Layout();
     const auto& lines = cachedTextGenerator().lines();
@@ -61,8 +66,8 @@ bool FitText::TextFit() {
     // The limit is the line count of the text as it came, before any pass.
     if (limit_ < 0) limit_ = static_cast<int>(lines.size());
     if (passes_ >= limit_) return false;
-    const corelib::Regex start(matchLineStart);
-    const corelib::Regex end(matchLineEnd);
+    const corelib::Regex& start = Compiled(startRegex_, matchLineStart);
+    const corelib::Regex& end = Compiled(endRegex_, matchLineEnd);
     for (std::size_t k = 1; k < lines.size(); ++k) {
         const auto s = static_cast<std::size_t>(lines[k].startCharIdx);
         if (units.size() < s + 1) return false;

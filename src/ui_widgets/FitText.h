@@ -9,9 +9,14 @@
 // stands between the run and the line start) ends the refitting: a pass that would break where
 // the line already starts is not made, and one text gets at most as many passes as it has lines.
 
+#include <memory>
 #include <string>
 
 #include "platform/engine/ui/Text.h"
+
+namespace corelib {
+class Regex;
+}
 
 namespace luart {
 class LuaState;
@@ -42,12 +47,16 @@ private:
     bool TextFit();
     void IsMultiLine();
     void Layout();
+    // The pattern compiled once while it stays the same.
+    static const corelib::Regex& Compiled(std::shared_ptr<const corelib::Regex>& slot, const std::string& pattern);
 
     std::string textStr;
     bool fitting_ = false;
     int passes_ = 0;
     int limit_ = -1;
     std::string fitted_;  // the text the last pass set
+    std::shared_ptr<const corelib::Regex> startRegex_;
+    std::shared_ptr<const corelib::Regex> endRegex_;
 };
 
 }  // namespace vask
