@@ -21,14 +21,30 @@
 
 namespace {
 
-// 200 units: words, then a price glued to them by no-break spaces, wrapping inside its number.
-std::string Message() {
+// 200 units: words, then a run glued by no-break spaces that is longer than a line and ends
+// in a price; `glue` letters before the price move the line break along the run.
+std::string Message(int glue) {
+    std::string tail;
+    for (int i = 0; i < glue; ++i) tail += "x";
+    tail += "\xC2\xA0\xC2\xA0" "12345678.50%";
     std::string s;
-    while (corelib::Utf16Length(s) < 183) s += "spring sale on every item ";
-    s = corelib::Utf16Substr(s, 0, 183);
-    s += "\xC2\xA0\xC2\xA0" "12345678.50%";
-    s += "\xC2\xA0" "off";
-    return s;
+    const std::size_t words = 200 - corelib::Utf16Length(tail);
+    while (corelib::Utf16Length(s) < words) s += "spring sale on every item ";
+    s = corelib::Utf16Substr(s, 0, words - 1) + "\xC2\xA0";
+    return s + tail;
+}
+
+// The first message whose line break falls inside its price, with its fitted text.
+std::string FittedMessage(torvex::SceneObject& o, std::string* fitted) {
+    for (int glue = 40; glue < 100; ++glue) {
+        auto* fit = o.AddComponent<vask::FitText>().Get();
+        fit->SetText(Message(glue));
+        const bool moved = fit->fitPasses() == 1;
+        if (fitted) *fitted = fit->text();
+        torvex::DestroyImmediate(fit);
+        if (moved) return Message(glue);
+    }
+    throw std::runtime_error("no message whose tail moves");
 }
 
 template <class Setup>
@@ -55,10 +71,10 @@ void Rebuild(benchmark::State& state, Setup setup) {
 
 void BM_FitTextMarkAndRebuild(benchmark::State& state) {
     Rebuild(state, [](torvex::SceneObject& o) -> torvex::Text* {
+        const std::string message = FittedMessage(o, nullptr);
         auto* t = o.AddComponent<vask::FitText>().Get();
         t->isCheckAlignment = true;
-        t->SetText(Message());
-        if (t->fitPasses() != 1) throw std::runtime_error("the message's tail did not move");
+        t->SetText(message);
         return t;
     });
 }
@@ -67,10 +83,8 @@ BENCHMARK(BM_FitTextMarkAndRebuild);
 void BM_PlainTextMarkAndRebuildOfTheFittedText(benchmark::State& state) {
     Rebuild(state, [](torvex::SceneObject& o) -> torvex::Text* {
         // The fitted text, from one fit; the plain widget then shows it.
-        auto* fit = o.AddComponent<vask::FitText>().Get();
-        fit->SetText(Message());
-        const std::string fitted = fit->text();
-        torvex::DestroyImmediate(fit);
+        std::string fitted;
+        FittedMessage(o, &fitted);
         auto* t = o.AddComponent<torvex::Text>().Get();
         t->SetText(fitted);
         return t;
