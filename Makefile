@@ -55,6 +55,7 @@ demo: deps
 	  --capture 76:build/release/examples/demo/out/wraplist-76.png --capture 90:build/release/examples/demo/out/wraplist-90.png \
 	  --capture 33:build/release/examples/demo/out/marks-33.png \
 	  --capture 99:build/release/examples/demo/out/limits-99.png \
+	  --capture 290:build/release/examples/demo/out/tutorial-290.png \
 	  build/release/examples/demo; \
 	rc=$$?; build/release/apps/gameserver/vask-gameserver --stop --port-file build/release/examples/demo/out/gameserver.json; exit $$rc
 

@@ -24,7 +24,8 @@ execute_process(
           --capture 212:${GAME}/out/sort-212.png --capture 232:${GAME}/out/sort-232.png
           --capture 31:${GAME}/out/chat-31.png
           --capture 76:${GAME}/out/wraplist-76.png --capture 90:${GAME}/out/wraplist-90.png
-          --capture 33:${GAME}/out/marks-33.png --capture 99:${GAME}/out/limits-99.png ${GAME}
+          --capture 33:${GAME}/out/marks-33.png --capture 99:${GAME}/out/limits-99.png
+          --capture 290:${GAME}/out/tutorial-290.png ${GAME}
   RESULT_VARIABLE rc
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err)
@@ -55,11 +56,13 @@ endif()
 # own window before and after the two windows swap their orders; chat-31: the chat bubble with
 # its emoji and place-name link; wraplist-N: the recycling list in motion;
 # marks-33: the 50 marks, the star mesh and the skewed panel; limits-99: the gradient title, the
-# price kept whole and the limited field).
+# price kept whole and the limited field; tutorial-290: the dragged map
+# stopped covering its frame).
 foreach(shot screen-1.png screen-4.png tips-12.png tips-30.png tips-48.png tips-90.png effects-20.png effects-40.png
         effects-80.png controls-37.png controls-60.png turn-119.png turn-123.png turn-140.png particles-70.png
         scroll-100.png window-108.png banner-8.png banner-12.png banner-30.png
-        sort-212.png sort-232.png chat-31.png wraplist-76.png wraplist-90.png marks-33.png limits-99.png)
+        sort-212.png sort-232.png chat-31.png wraplist-76.png wraplist-90.png marks-33.png limits-99.png
+        tutorial-290.png)
   file(READ ${GAME}/out/${shot} magic LIMIT 4 HEX)
   if(NOT magic STREQUAL "89504e47")
     message(FATAL_ERROR "the demo's capture ${GAME}/out/${shot} is not a PNG")

@@ -5,9 +5,14 @@
 #include "lua_host/LuaBinders.h"
 #include "platform/engine/ComponentClasses.h"
 #include "platform/tween/Tween.h"
+#include "ui_input/CallLuaFunction.h"
+#include "ui_input/DragBase.h"
 #include "ui_input/EaseFunctions.h"
 #include "ui_input/InputFilters.h"
 #include "ui_input/Localize.h"
+#include "ui_input/GoToPage.h"
+#include "ui_input/GuideObject.h"
+#include "ui_input/LuaEventTrigger.h"
 #include "ui_input/LuaButton.h"
 #include "ui_input/LuaEffect.h"
 #include "ui_input/LuaFuncBridge.h"
@@ -52,6 +57,13 @@ void UiInputLibrary::Register() {
     torvex::ComponentClasses::Register<LuaFuncBridge4>();
     torvex::ComponentClasses::Register<LuaWrapViewHolder>();
     torvex::ComponentClasses::Register<LuaRotationViewHolder>();
+    // Controls bound to global Lua functions, tutorial anchors and drag helpers (LuaEventTrigger's
+    // and LuaButtonExtend's Lua functions are registered by nothing here).
+    torvex::ComponentClasses::Register<CallLuaFunction>();
+    torvex::ComponentClasses::Register<LuaEventTrigger>();
+    torvex::ComponentClasses::Register<GoToPage>();
+    torvex::ComponentClasses::Register<GuideObject>();
+    torvex::ComponentClasses::Register<DragBase>();
     LuaBinders::Add("UiInput", LuaBinders::UI_INPUT, &BindUiInput);
     LuaBindCustom::Set("LuaButton.Register", &LuaButton::Register);
     LuaBindCustom::Set("LuaEffect.Register", &LuaEffect::Register);

@@ -125,6 +125,7 @@ void BindUiInput(luart::LuaState& state) {
         .Value("Help", WinButton::Action::Help)
         .End();
     state.EndModule();
+    BindGlobalFunctionComponents(state);
 
     BindTimers(state);
     BindLocalize(state);

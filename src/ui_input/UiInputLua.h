@@ -12,5 +12,7 @@ void BindUiInput(luart::LuaState& state);
 void BindTimers(luart::LuaState& state);
 // The localised labels, the input filters and the version label (LocalizeLua.cpp).
 void BindLocalize(luart::LuaState& state);
+// "CallLuaFunction", "GuideObject", "GoToPage" and "DragBase" (UiInputGlobalLua.cpp).
+void BindGlobalFunctionComponents(luart::LuaState& state);
 
 }  // namespace vask

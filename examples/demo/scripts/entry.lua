@@ -179,3 +179,6 @@ require "demo.wraprows"
 
 -- A gradient title, a price kept whole and a limited input field (demo/limits.lua).
 require "demo.limits"
+
+-- Tutorial anchors, a page button and a dragged map (demo/tutorial.lua).
+require "demo.tutorial"

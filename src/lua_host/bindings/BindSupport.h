@@ -95,6 +95,12 @@ void PushType(lua_State* L, const corelib::Type* type);
 // Runs the fills of a declared extension hook (LuaBindHooks).
 void RunHook(luart::LuaState& state, std::string_view name);
 
+// The rect transform's Lua "GetLocalCorners" / "GetWorldCorners" (rect[, corners]): a new table
+// of the four corners (bottom-left, top-left, top-right, bottom-right), or filled into a table or
+// native array given as the second argument.
+int RectTransformGetLocalCorners(lua_State* L);
+int RectTransformGetWorldCorners(lua_State* L);
+
 }  // namespace vask::bind
 
 // Declares `int Name(lua_State*)` running Name##Body under Guarded.

@@ -172,6 +172,9 @@ VASK_LUA_FN(RtuRectangleContainsScreenPoint) {
 
 }  // namespace
 
+int RectTransformGetLocalCorners(lua_State* L) { return RtGetLocalCorners(L); }
+int RectTransformGetWorldCorners(lua_State* L) { return RtGetWorldCorners(L); }
+
 void BindTransform(luart::LuaState& state) {
     luart::Enum<Space>(state, "Space").Value("World", Space::World).Value("Self", Space::Self).End();
 
