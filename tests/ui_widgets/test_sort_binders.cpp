@@ -157,6 +157,46 @@ TEST_F(SortTest, TheBinderSetIsTrimmedWhenItOutgrowsItsCount) {
     EXPECT_EQ(monitor->binderCount(), 10);
 }
 
+// A binder that, on a change, unregisters the binder named `other` and registers `late`.
+class MeddlingBinder : public torvex::ScriptComponent, public ISortBinder {
+public:
+    static const corelib::Type& StaticType() {
+        static const corelib::Type& t =
+            corelib::Type::Register<MeddlingBinder>("SortTest.MeddlingBinder", "Tests").Base<torvex::ScriptComponent>().Done();
+        return t;
+    }
+    const corelib::Type* GetType() const noexcept override { return &StaticType(); }
+    void OnSortChange(int sort) override {
+        seen.push_back(sort);
+        if (monitor && other) monitor->UnRegister(other);
+        if (monitor && late) monitor->Register(late);
+    }
+    UISortMonitor* monitor = nullptr;
+    ISortBinder* other = nullptr;
+    ISortBinder* late = nullptr;
+    std::vector<int> seen;
+};
+
+TEST_F(SortTest, BindersChangingTheSetDuringAPush) {
+    auto top = Plain("Top", nullptr);
+    WithRenderer(top)->SetSortingOrder(1);
+    auto monitor = top->AddComponent<UISortRendererMonitor>();
+    auto a = Plain("A", nullptr)->AddComponent<MeddlingBinder>();
+    auto b = Plain("B", nullptr)->AddComponent<MeddlingBinder>();
+    auto c = Plain("C", nullptr)->AddComponent<MeddlingBinder>();
+    monitor->Register(a.Get());
+    monitor->Register(b.Get());
+    a->monitor = monitor.Get();
+    a->other = b.Get();
+    a->late = c.Get();
+    top->GetComponent<Renderer>()->SetSortingOrder(2);
+    Frame();
+    EXPECT_EQ(a->seen, (std::vector<int>{1, 2}));
+    EXPECT_EQ(b->seen, (std::vector<int>{1})) << "unregistered before its turn";
+    EXPECT_EQ(c->seen, (std::vector<int>{2})) << "registered during the push: the order once";
+    EXPECT_EQ(monitor->binderCount(), 2);
+}
+
 TEST_F(SortTest, MonitorSetterMovesTheRegistration) {
     auto one = CanvasBox("One", 4);
     auto m1 = one->AddComponent<UISortCanvasMonitor>();
