@@ -129,7 +129,7 @@ const corelib::Type& UISortBinder::StaticType() {
 
 void UISortBinder::OnSortChange(int s) {
     mSort = s;
-    SetSort(s + mOffset);
+    SetSort(SortSum(s, mOffset));
 }
 
 void UISortBinder::SetMonitor(UISortMonitor* monitor) {
@@ -142,7 +142,7 @@ void UISortBinder::SetMonitor(UISortMonitor* monitor) {
 void UISortBinder::SetOffset(int offset) {
     if (offset == mOffset) return;
     mOffset = offset;
-    SetSort(mOffset + mSort);
+    SetSort(SortSum(mSort, mOffset));
 }
 
 void UISortBinder::Start() {

@@ -11,6 +11,12 @@
 
 namespace vask {
 
+// An order plus an offset, both set freely by templates and scripts: the sum wraps around as
+// 32-bit integers do rather than overflowing.
+constexpr int SortSum(int order, int offset) noexcept {
+    return static_cast<int>(static_cast<unsigned>(order) + static_cast<unsigned>(offset));
+}
+
 class ISortBinder {
 public:
     virtual ~ISortBinder() = default;

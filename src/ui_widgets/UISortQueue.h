@@ -11,6 +11,7 @@
 #include "platform/engine/ScriptComponent.h"
 #include "platform/engine/assets/Material.h"
 #include "platform/engine/ui/Graphic.h"
+#include "ui_widgets/UISort.h"
 
 namespace vask {
 
@@ -30,7 +31,7 @@ public:
 
     int offset() const noexcept { return mOffset; }
     void SetOffset(int offset);
-    int queue() const noexcept { return mBaseSort + mOffset; }
+    int queue() const noexcept { return SortSum(mBaseSort, mOffset); }
     void Apply();
 
     void Awake() override;
@@ -54,7 +55,7 @@ public:
     void SetOffset(int offset);
     int baseSort() const noexcept { return mBaseSort; }
     void SetBaseSort(int base);
-    int queue() const noexcept { return mBaseSort + mOffset; }
+    int queue() const noexcept { return SortSum(mBaseSort, mOffset); }
     // Collects the subtree again and applies the queue.
     void Refresh();
 

@@ -316,6 +316,43 @@ TEST_F(QueueTest, GroupBinderRefillsOnEnableAndOnASettingChange) {
     EXPECT_EQ(torvex::Graphic::defaultGraphicMaterial()->renderQueue(), defaultQueue_);
 }
 
+// Offsets come from templates and scripts unchecked: an order plus an offset past the int range
+// wraps around (no signed overflow) for the canvas binder and both queue binders.
+TEST_F(QueueTest, OrdersAndQueuesPastTheIntRangeWrapAround) {
+    constexpr int kMax = 2147483647;
+    constexpr int kMin = -kMax - 1;
+    auto win = Box("Window", {100, 100});
+    auto winCanvas = win->AddComponent<Canvas>();
+    winCanvas->SetOverrideSorting(true);
+    winCanvas->SetSortingOrder(10);
+    win->AddComponent<UISortCanvasMonitor>();
+    auto inner = Box("Inner", {100, 100}, {}, RT(win));
+    auto innerCanvas = inner->AddComponent<Canvas>();
+    innerCanvas->SetOverrideSorting(true);
+    auto binder = inner->AddComponent<UISortCanvasBinder>();
+    sp_.Frame(1.0f / 60.0f);
+    binder->SetOffset(kMax);
+    EXPECT_EQ(innerCanvas->sortingOrder(), kMin + 9);
+    winCanvas->SetSortingOrder(kMin);
+    sp_.Frame(1.0f / 60.0f);
+    EXPECT_EQ(innerCanvas->sortingOrder(), -1);
+    binder->SetOffset(-1);
+    EXPECT_EQ(innerCanvas->sortingOrder(), kMax);
+
+    auto icon = Box("Icon", {10, 10});
+    WithRenderer(icon)->SetSharedMaterial(NewMaterial("Mesh"));
+    auto qb = icon->AddComponent<UISortRendererQueueBinder>();
+    qb->mBaseSort = kMin;
+    qb->SetOffset(-1);
+    EXPECT_EQ(icon->GetComponent<Renderer>()->material()->renderQueue(), kMax);
+    auto group = Box("Group", {10, 10});
+    WithRenderer(Plain("Child", group->transform()))->SetSharedMaterial(NewMaterial("Child"));
+    auto gb = group->AddComponent<UISortRendererQueueGroupBinder>();
+    gb->SetBaseSort(kMin);
+    gb->SetOffset(-1);
+    EXPECT_EQ(gb->mRenderers.at(0)->material()->renderQueue(), kMax);
+}
+
 // ---- UIDepth ----
 
 TEST_F(SortTest, UIDepthAddsACanvasAndARayCasterAndOverridesTheOrder) {
