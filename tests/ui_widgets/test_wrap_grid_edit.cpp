@@ -202,3 +202,77 @@ TEST_F(GridEditTest, AHolderCuttingTheRowsDuringAFillShowsNoItemBeyondTheEnd) {
 
 }  // namespace
 }  // namespace vask
+
+namespace vask {
+namespace {
+
+// Holders that tear the grid down from inside each of their calls: nothing is used after it
+// went, and the grid stays consistent for the next frames.
+TEST_F(GridEditTest, HoldersThatTearTheGridDownInsideTheirCalls) {
+    enum class Act { DisposeOnInit, ResetOnInit, DestroyOnInit, DestroyOnRequest, ResetOnRequest,
+                     DisposeOnAlign, DestroyOnAlign, RemoveOnAlign };
+    for (Act act : {Act::DisposeOnInit, Act::ResetOnInit, Act::DestroyOnInit, Act::DestroyOnRequest,
+                    Act::ResetOnRequest, Act::DisposeOnAlign, Act::DestroyOnAlign, Act::RemoveOnAlign}) {
+        SCOPED_TRACE(static_cast<int>(act));
+        MakeFilled(act == Act::DestroyOnRequest || act == Act::ResetOnRequest ? 5 : 100);
+        bool once = true;
+        auto* self = grid_;
+        holder_.onInit = [&](IWrapView& v, SceneObject*, int32_t index) {
+            if (index != 7 || !once) return true;
+            once = false;
+            if (act == Act::DisposeOnInit) static_cast<UIWrapGrid&>(v).Dispose();
+            if (act == Act::ResetOnInit) v.Reset();
+            if (act == Act::DestroyOnInit) torvex::DestroyImmediate(self->sceneObject());
+            return true;
+        };
+        holder_.onRequest = [&](IWrapView& v) {
+            if (!once) return false;
+            once = false;
+            if (act == Act::DestroyOnRequest) torvex::DestroyImmediate(self->sceneObject());
+            if (act == Act::ResetOnRequest) v.Reset();
+            return true;
+        };
+        grid_->SetAlignItem(act == Act::DisposeOnAlign || act == Act::DestroyOnAlign || act == Act::RemoveOnAlign);
+        holder_.aligns.clear();
+        IWrapViewHolder* h = &holder_;
+        struct AlignTap : IWrapViewHolder {
+            IWrapViewHolder* inner;
+            std::function<void(IWrapView&)> onAlign;
+            bool OnWrapViewInitItem(IWrapView& v, SceneObject* i, int32_t n) override {
+                return inner->OnWrapViewInitItem(v, i, n);
+            }
+            void OnWrapViewAlignItem(IWrapView& v, int32_t n) override {
+                inner->OnWrapViewAlignItem(v, n);
+                if (onAlign) onAlign(v);
+            }
+            bool OnWrapViewRequestCount(IWrapView& v) override { return inner->OnWrapViewRequestCount(v); }
+        } tap;
+        tap.inner = h;
+        tap.onAlign = [&](IWrapView& v) {
+            if (!once) return;
+            once = false;
+            if (act == Act::DisposeOnAlign) static_cast<UIWrapGrid&>(v).Dispose();
+            if (act == Act::DestroyOnAlign) torvex::DestroyImmediate(self->sceneObject());
+            if (act == Act::RemoveOnAlign) v.Remove(0, 90);
+        };
+        grid_->SetHolder(&tap);
+        grid_->Reset();
+        grid_->SetRealCount(act == Act::DestroyOnRequest || act == Act::ResetOnRequest ? 5 : 100);
+        Frame();
+        if (torvex::Alive(content_)) Content()->SetAnchoredPosition({0, 350});
+        Frames(3);
+        sp_.Frame(0.25f);
+        Frames(3);
+        EXPECT_FALSE(once) << "the holder's act ran";
+        if (torvex::Alive(scroll_) && act != Act::DestroyOnInit && act != Act::DestroyOnRequest &&
+            act != Act::DestroyOnAlign) {
+            EXPECT_GE(grid_->itemCount(), 0);
+            EXPECT_LE(grid_->viewEnd(), grid_->realCount());
+        }
+        if (torvex::Alive(scroll_)) torvex::DestroyImmediate(scroll_.Get());
+        holder_ = {};
+    }
+}
+
+}  // namespace
+}  // namespace vask

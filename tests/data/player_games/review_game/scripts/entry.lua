@@ -48,10 +48,17 @@ coroutine.start(function()
     local fVictim = victim:AddCmp("LuaCmpFloat")
     fVictim:SetListener(function() hear("victim") end)
     local killer = box("Killer", root, 250, 100, 40, 40, true)
+    -- and, on the second press, a panel after it that Lua holds nothing of.
+    local presses = 0
     killer:AddCmp("LuaCmpFloat"):SetListener(function()
         hear("killer")
+        presses = presses + 1
         if victim then EngineObject.DestroyImmediate(victim) victim = nil end
+        if presses == 2 then EngineObject.DestroyImmediate(SceneObject.Find("Later")) end
     end)
+    do
+        box("Later", root, 350, -50, 30, 30, true):AddCmp("LuaCmpFloat"):SetListener(function() hear("later") end)
+    end
     -- An event whose transfer object goes during a press.
     local ev = box("Event", root, 200, 0, 100, 100, true):AddCmp("LuaFloatEvent")
     local holder = SceneObject.New("holder"):AddCmp("LuaCmp")
