@@ -288,6 +288,26 @@ coroutine.start(function()
     steps(3)
     r[#r + 1] = tostring(caught > before)
     EngineObject.DestroyImmediate(bad)
+    -- Torn down from inside the destroy occasions: re-enabled while it is being destroyed,
+    -- and two objects each destroying the other.
+    local d = EngineObject.Instantiate(AssetManager.LoadPrefab("Pair"))
+    local e = EngineObject.Instantiate(AssetManager.LoadPrefab("Pair"))
+    steps(2)
+    pair.heard = {}
+    pair.onDisable = function() d:GetCmp("LuaGameObject").enabled = true end
+    EngineObject.DestroyImmediate(d)
+    r[#r + 1] = table.concat(pair.heard, ",")
+    pair.heard = {}
+    local f = EngineObject.Instantiate(AssetManager.LoadPrefab("Pair"))
+    steps(2)
+    pair.heard = {}
+    pair.onDestroy = function()
+        pair.onDestroy = function() EngineObject.DestroyImmediate(e) end
+        EngineObject.DestroyImmediate(f)
+    end
+    EngineObject.DestroyImmediate(e)
+    steps(2)
+    r[#r + 1] = table.concat(pair.heard, ",")
     -- Reached after destruction and a collection.
     local cmp = c:GetCmp("LuaGameObject")
     EngineObject.DestroyImmediate(c)

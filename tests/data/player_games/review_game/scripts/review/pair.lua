@@ -13,7 +13,17 @@ function P.OnUpdate()
     if act then act() end
 end
 function P.OnLateUpdate() P.lates = P.lates + 1 end
-function P.OnDisable() hear("disable") end
-function P.OnDestroy() hear("destroy") end
+function P.OnDisable()
+    hear("disable")
+    local act = P.onDisable
+    P.onDisable = nil
+    if act then act() end
+end
+function P.OnDestroy()
+    hear("destroy")
+    local act = P.onDestroy
+    P.onDestroy = nil
+    if act then act() end
+end
 function P.OnDispose() hear("dispose") end
 return P
