@@ -13,17 +13,16 @@ function P.OnUpdate()
     if act then act() end
 end
 function P.OnLateUpdate() P.lates = P.lates + 1 end
-function P.OnDisable()
-    hear("disable")
-    local act = P.onDisable
-    P.onDisable = nil
-    if act then act() end
+-- Hears the occasion, then runs the game's one-time action for it.
+local function occasion(what, key)
+    return function()
+        hear(what)
+        local act = P[key]
+        P[key] = nil
+        if act then act() end
+    end
 end
-function P.OnDestroy()
-    hear("destroy")
-    local act = P.onDestroy
-    P.onDestroy = nil
-    if act then act() end
-end
+P.OnDisable = occasion("disable", "onDisable")
+P.OnDestroy = occasion("destroy", "onDestroy")
 function P.OnDispose() hear("dispose") end
 return P
