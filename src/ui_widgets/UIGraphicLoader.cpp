@@ -1,6 +1,7 @@
 #include "ui_widgets/UIGraphicLoader.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "assets/IAssetApply.h"
 #include "platform/corelib/Exceptions.h"
@@ -269,8 +270,17 @@ void UIGraphicLoader::ModifyMesh(torvex::Mesh& mesh) {
 // ---- GrapchicAssetExtend ----
 
 namespace {
+// The object's loader, passing over one whose destruction is pending: it would drop a load at
+// the end of the frame, so a new one takes it.
+Ref<UIGraphicLoader> LiveLoaderOf(torvex::Graphic* g) {
+    std::vector<Ref<UIGraphicLoader>> loaders;
+    g->sceneObject()->GetComponents<UIGraphicLoader>(loaders);
+    for (const Ref<UIGraphicLoader>& l : loaders)
+        if (torvex::Alive(l) && !l->IsDestroyPending()) return l;
+    return {};
+}
 Ref<UIGraphicLoader> LoaderOf(torvex::Graphic* g) {
-    Ref<UIGraphicLoader> loader = g->sceneObject()->GetComponent<UIGraphicLoader>();
+    Ref<UIGraphicLoader> loader = LiveLoaderOf(g);
     return loader ? loader : g->sceneObject()->AddComponent<UIGraphicLoader>();
 }
 bool Usable(torvex::Graphic* g, const std::string& name) { return torvex::Alive(g) && !name.empty(); }
@@ -317,7 +327,7 @@ Ref<UIGraphicLoader> GrapchicAssetExtend::LoadMatSync(torvex::Graphic* g, const 
 
 void GrapchicAssetExtend::UnLoad(torvex::Graphic* g) {
     if (!torvex::Alive(g)) return;
-    Ref<UIGraphicLoader> loader = g->sceneObject()->GetComponent<UIGraphicLoader>();
+    Ref<UIGraphicLoader> loader = LiveLoaderOf(g);
     if (loader && loader->target() == g) loader->Dispose();
 }
 

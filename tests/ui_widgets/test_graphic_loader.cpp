@@ -519,3 +519,39 @@ TEST_F(SpinnerMeshTest, APictureOfASpinnerOverAnImage) {
 
 }  // namespace
 }  // namespace widgets_test
+
+namespace widgets_test {
+namespace {
+
+// A load asked for in the frame its loader was destroyed goes to a new loader, not to the dying
+// one (which would drop it silently); an owner destroyed mid-load takes its spinner along.
+TEST_F(GraphicLoaderTest, ALoadAfterItsLoaderWasDestroyedStillArrives) {
+    UIRawImage* gone = Raw("gone", {100, 100});
+    GrapchicAssetExtend::LoadAsync(gone, "slow", false, true, true);
+    Steps(30);
+    ASSERT_EQ(SpinnerObjects(), 1);
+    torvex::Destroy(Ref<torvex::SceneObject>(gone->sceneObject()));
+    Step();
+    EXPECT_EQ(SpinnerObjects(), 0);
+
+    UIRawImage* raw = Raw("raw", {100, 100});
+    auto first = GrapchicAssetExtend::LoadAsync(raw, "slow", false, true, true);
+    Step();
+    torvex::Destroy(first);
+    auto second = GrapchicAssetExtend::LoadAsync(raw, "slow2", false, true, false);
+    EXPECT_NE(second.Get(), first.Get());
+    EXPECT_EQ(GrapchicAssetExtend::LoadSync(raw, "tex_b").Get(), second.Get()) << "one new loader per frame";
+    GrapchicAssetExtend::UnLoad(raw);
+    EXPECT_EQ(second->assetName(), "") << "UnLoad reaches the live loader";
+    GrapchicAssetExtend::LoadAsync(raw, "slow2", false, true, false);
+    Steps(3);
+    ASSERT_TRUE(torvex::Alive(second));
+    EXPECT_FALSE(torvex::Alive(first));
+    ASSERT_TRUE(Release("slow") && Release("slow2"));
+    Steps(30);
+    EXPECT_EQ(TexName(raw), "slow2");
+    EXPECT_EQ(SpinnerObjects(), 0);
+}
+
+}  // namespace
+}  // namespace widgets_test
