@@ -274,5 +274,27 @@ TEST_F(GridEditTest, HoldersThatTearTheGridDownInsideTheirCalls) {
     }
 }
 
+// A chat-like holder that answers the request for more rows by inserting them at the top: the
+// window shifts inside the call, and every row in view still gets its item.
+TEST_F(GridEditTest, RowsInsertedAtTheTopInsideTheRequestLeaveNoRowBlank) {
+    MakeFilled(10);
+    holder_.onRequest = [](IWrapView& v) {
+        if (v.realCount() < 40) v.Insert(0, 3);
+        return v.realCount() < 40;
+    };
+    Content()->SetAnchoredPosition({0, 700});
+    Frames(5);
+    sp_.Frame(0.25f);
+    Frames(5);
+    EXPECT_EQ(grid_->realCount(), 13) << "asked once: the shifted window reaches past the view";
+    // Kept items carry their data along (their names are the rows they were filled for).
+    for (int32_t p : RowsInView()) {
+        Ref<SceneObject> item = grid_->GetItem(p);
+        ASSERT_TRUE(item) << "row " << p;
+        EXPECT_TRUE(item->activeSelf()) << "row " << p;
+        EXPECT_FLOAT_EQ(RT(item)->anchoredPosition().y, -50.0f - 100.0f * static_cast<float>(p)) << "row " << p;
+    }
+}
+
 }  // namespace
 }  // namespace vask
