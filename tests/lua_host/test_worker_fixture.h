@@ -99,6 +99,9 @@ protected:
         log.emplace();
         state = std::make_unique<luart::LuaState>();
         MainStateGate::GuardEntriesOf(*state);
+        // Workers may call this state, as after the host's start-up (a host torn down by an
+        // earlier test in this process closed the calls).
+        LuaStateThread::OpenMainCalls();
         state->Start();
         L = state->L();
         state->BeginModule(nullptr);
