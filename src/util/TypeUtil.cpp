@@ -127,6 +127,8 @@ void TypeUtil::ClearComAssembly() {
     s.added.clear();
 }
 
+void TypeUtil::ResetForTest() { State() = SearchState{}; }
+
 std::vector<const corelib::Module*> TypeUtil::ComAssemblies() { return Search(); }
 
 }  // namespace vask::util

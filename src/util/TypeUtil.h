@@ -39,6 +39,9 @@ public:
     static bool RemoveComAssembly(std::string_view assemblyName);
     // Empties the list and the set (the framework's own name stays in the set).
     static void ClearComAssembly();
+    // Back to the list of the start-up walk over the loaded modules, nothing added or removed
+    // (tests that change the process-wide list).
+    static void ResetForTest();
 
     // The searched modules in search order.
     static std::vector<const corelib::Module*> ComAssemblies();

@@ -86,6 +86,8 @@ class RegistrationTest : public LuaTest {
 protected:
     void SetUp() override {
         LuaTest::SetUp();
+        gStaticLegs = 2;  // tests set it; each starts from the same value
+        gLastCall.clear();
         state->BeginModule(nullptr);
         state->BeginClass<Animal>("Animal");
         state->RegFunction("Speak", Speak);

@@ -52,6 +52,22 @@ const bool kRegistered = [] {
     return true;
 }();
 
+// The search list is process-wide: each test that reads or changes it starts from the
+// start-up walk and leaves it so.
+struct FreshSearchList {
+    FreshSearchList() { TypeUtil::ResetForTest(); }
+    ~FreshSearchList() { TypeUtil::ResetForTest(); }
+};
+
+// The late module below registers once per process, in whichever test comes first.
+bool gLateRegistered = false;
+
+// `names` with the late module at its end once it is registered.
+std::vector<std::string> WithLate(std::vector<std::string> names) {
+    if (gLateRegistered) names.push_back("Ostrel.Late");
+    return names;
+}
+
 std::vector<std::string> ListNames() {
     std::vector<std::string> out;
     for (const auto* m : TypeUtil::ComAssemblies()) out.push_back(m->Name());
@@ -60,13 +76,14 @@ std::vector<std::string> ListNames() {
 
 TEST(TypeUtil, SearchListOrderFromLoadedModules) {
     ASSERT_TRUE(kRegistered);
-    EXPECT_EQ(ListNames(), (std::vector<std::string>{"Game", "Torvex", "Ostrel.Battle", "Ostrel.Extra"}));
-    EXPECT_EQ(TypeUtil::GetComAssembly(),
-              (std::vector<std::string>{"Vask", "Ostrel.Battle", "Game", "Torvex", "Ostrel.Extra"}));
+    FreshSearchList fresh;
+    EXPECT_EQ(ListNames(), WithLate({"Game", "Torvex", "Ostrel.Battle", "Ostrel.Extra"}));
+    EXPECT_EQ(TypeUtil::GetComAssembly(), WithLate({"Vask", "Ostrel.Battle", "Game", "Torvex", "Ostrel.Extra"}));
 }
 
 TEST(TypeUtil, GetTypeByName) {
     ASSERT_TRUE(kRegistered);
+    FreshSearchList fresh;
     const struct {
         const char* name;
         const Type* expect;  // nullptr: not found
@@ -103,17 +120,23 @@ struct LateThing {};
 void RegisterLate() {
     static const bool once = (Type::Register<LateThing>("Ostrel.LateThing", "Ostrel.Late").Done(), true);
     (void)once;
+    gLateRegistered = true;
 }
 TEST(TypeUtil, ModulesRegisteredLaterAreSearched) {
     ASSERT_TRUE(kRegistered);
-    EXPECT_EQ(TypeUtil::GetType("Ostrel.LateThing"), nullptr);
+    FreshSearchList fresh;
+    if (!gLateRegistered) {
+        EXPECT_EQ(TypeUtil::GetType("Ostrel.LateThing"), nullptr);
+    }
     RegisterLate();
     EXPECT_EQ(TypeUtil::GetType("Ostrel.LateThing"), &Type::Of<LateThing>());
+    ASSERT_FALSE(ListNames().empty());
     EXPECT_EQ(ListNames().back(), "Ostrel.Late");
     EXPECT_EQ(TypeUtil::GetComAssembly().back(), "Ostrel.Late");
 }
 
 TEST(TypeUtil, ThrowsOnlyWhenAsked) {
+    FreshSearchList fresh;
     EXPECT_EQ(TypeUtil::GetType("No.Such", false), nullptr);
     try {
         TypeUtil::GetType("No.Such", true);
@@ -163,6 +186,7 @@ TEST(ReflectionExtensions, GetTypeFieldFindsAnyField) {
 
 // Changes the shared search list: keep it last.
 TEST(TypeUtil, AddRemoveAndClearModules) {
+    FreshSearchList fresh;
     RegisterLate();
     EXPECT_EQ(TypeUtil::GetType("Other.Thing"), nullptr);
     TypeUtil::AddComAssembly("Other");
