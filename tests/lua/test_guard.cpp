@@ -38,6 +38,19 @@ int Doubles(lua_State* L) {
     });
 }
 
+// Calls the global `again` from native code: Lua -> native -> Lua recursion when `again` calls it
+// back. Its frame is as large as a deep native call chain's (binder, conversions, host layers).
+int CallsBack(lua_State* L) {
+    return luart::Guarded(L, [](lua_State* s) {
+        volatile char frame[16 * 1024];
+        frame[0] = 0;
+        frame[sizeof frame - 1] = frame[0];
+        lua_getglobal(s, "again");
+        if (lua_pcall(s, 0, 0, 0) != 0) return lua_error(s);
+        return 0;
+    });
+}
+
 class GuardTest : public LuaTest {
 protected:
     void SetUp() override {
@@ -48,8 +61,19 @@ protected:
         lua_register(L, "RaisesLuaError", RaisesLuaError);
         lua_register(L, "Doubles", Doubles);
         lua_register(L, "ProtectedThrowing", luart::Protect<ThrowingBody>);
+        lua_register(L, "CallsBack", CallsBack);
     }
 };
+
+TEST_F(GuardTest, EndlessRecursionThroughNativeCodeIsALuaErrorNotACrash) {
+    Run("depth = 0 function again() depth = depth + 1 CallsBack() end ok, msg = pcall(again)");
+    EXPECT_FALSE(GlobalBool("ok"));
+    EXPECT_NE(GlobalString("msg").find("C stack overflow"), std::string::npos) << GlobalString("msg");
+    EXPECT_LE(GlobalNumber("depth"), 201);
+    // Recursion below the limit still works, and the state stays usable.
+    Run("n = 0 function again() n = n + 1 if n < 50 then CallsBack() end end again()");
+    EXPECT_EQ(GlobalNumber("n"), 50);
+}
 
 TEST_F(GuardTest, NativeExceptionBecomesLuaErrorWithItsMessage) {
     Run("ok, msg = pcall(Throwing)");
