@@ -24,9 +24,13 @@ protected:
     void SetUp() override {
         Trace().clear();
         player_ = std::make_unique<Player>();
-        EngineLog::mainThreadMessage().Subscribe([this](const LogEntry& e) { log_.push_back(e); });
+        logSub_ = EngineLog::mainThreadMessage().Subscribe([this](const LogEntry& e) { log_.push_back(e); });
     }
-    void TearDown() override { player_.reset(); }
+    void TearDown() override {
+        player_.reset();
+        // The capture goes with this fixture: later tests in the process log too.
+        EngineLog::mainThreadMessage().Unsubscribe(logSub_);
+    }
 
     void Frame(float dt = 0.02f) { player_->Frame(dt); }
     size_t CountLog(LogType t) const {
@@ -37,6 +41,7 @@ protected:
 
     std::unique_ptr<Player> player_;
     std::vector<LogEntry> log_;
+    uint64_t logSub_ = 0;
 };
 
 // Traces every occasion of its own object's name.
