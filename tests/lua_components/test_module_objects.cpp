@@ -233,13 +233,17 @@ TEST_F(ModuleObjectTest, FailuresOfTheRequireAndOfDisposalAreLoggedAndRetried) {
     StartHost(std::string(kEntry) + "Sticky = Occasions('Sticky'); Sticky.OnDispose = nil");
     auto* broken = MakeObject("b", "mods.broken");
     EXPECT_FALSE(broken->IsBound());
-    // Creation and enable both require; the second finds the module's earlier failure.
-    EXPECT_EQ(log->CountContaining("broken on purpose"), 1u);
-    EXPECT_EQ(log->CountContaining("previous error loading module 'mods.broken'"), 1u);
+    // Creation and enable both require, and each runs the module again.
+    EXPECT_EQ(log->CountContaining("broken on purpose"), 2u);
     Frame();
-    EXPECT_EQ(log->CountContaining("previous error loading module 'mods.broken'"), 2u) << "the start tries again";
-    EXPECT_EQ(Eval("brokenRuns"), "1");
+    EXPECT_EQ(log->CountContaining("broken on purpose"), 3u) << "the start tries again";
+    EXPECT_EQ(log->CountContaining("previous error loading module"), 0u);
+    EXPECT_EQ(Eval("brokenRuns"), "3");
     EXPECT_EQ(Top(), 0);
+    // Once the module loads, an object binds to it.
+    Script("mods/broken.lua", "brokenRuns = brokenRuns + 1; broken = Occasions('broken')");
+    EXPECT_TRUE(MakeObject("b2", "mods.broken")->IsBound());
+    EXPECT_EQ(Eval("brokenRuns"), "4");
     // Disposal without "OnDispose": logged, the table stays bound.
     auto* sticky = MakeObject("s", "Sticky");
     sticky->Dispose();

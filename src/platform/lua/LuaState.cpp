@@ -339,7 +339,21 @@ void LuaState::Require(const std::string& moduleName) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, Context()->Link()->TracebackRef());
     lua_getglobal(L, "require");
     lua_pushlstring(L, moduleName.data(), moduleName.size());
-    ProtectedCall(L, top, 1, 0);
+    try {
+        ProtectedCall(L, top, 1, 0);
+    } catch (...) {
+        // A module that failed keeps require's loading mark, and every later require would
+        // fail with "loop or previous error loading module": drop it so a retry runs the module.
+        lua_settop(L, top);
+        lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+        if (lua_istable(L, -1)) {
+            lua_pushlstring(L, moduleName.data(), moduleName.size());
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+        lua_settop(L, top);
+        throw;
+    }
     lua_settop(L, top);
 }
 
