@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "lua_components/LuaCmp.h"
-#include "lua_components/LuaComponentsLibrary.h"
+#include "BindState.h"
 #include "lua_host/LuaBindCustom.h"
 #include "lua_host/LuaBindHooks.h"
 #include "lua_host/LuaBinders.h"
@@ -28,16 +28,8 @@ using torvex::SceneObject;
 
 struct Fixture {
     Fixture() {
-        vask::LuaBindCustom::Reset();
-        vask::LuaBinders::Reset();
-        vask::LuaBindHooks::Reset();
-        vask::LuaHostLibrary::Register();
-        vask::LuaComponentsLibrary::Register();
-        vask::UiWidgetsLibrary::Register();
-        vask::UiInputLibrary::Register();
-        vask::LuaBindCustom::Bind(state);
-        vask::LuaBinders::RunAll(state);
-        state.Start();
+        benchhost::BindAndStart(state, vask::LuaComponentsLibrary::Register, vask::UiWidgetsLibrary::Register,
+                                vask::UiInputLibrary::Register);
         state.DoString(R"(
             screen = {}
             function screen:OnWrapGridInitItem(item, index) return index >= 0 end

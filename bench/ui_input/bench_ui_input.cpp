@@ -17,7 +17,7 @@
 #include "lua_host/LuaBindHooks.h"
 #include "lua_host/LuaBinders.h"
 #include "lua_host/LuaHostLibrary.h"
-#include "lua_components/LuaComponentsLibrary.h"
+#include "BindState.h"
 #include "platform/engine/Player.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/lua/LuaState.h"
@@ -88,15 +88,7 @@ int BareFour(lua_State* L) {
 
 struct LuaFixture {
     LuaFixture() {
-        vask::LuaBindCustom::Reset();
-        vask::LuaBinders::Reset();
-        vask::LuaBindHooks::Reset();
-        vask::LuaHostLibrary::Register();
-        vask::LuaComponentsLibrary::Register();
-        vask::UiInputLibrary::Register();
-        vask::LuaBindCustom::Bind(state);
-        vask::LuaBinders::RunAll(state);
-        state.Start();
+        benchhost::BindUiInput(state);
         lua_register(state.L(), "BareFour", BareFour);
         lua_register(state.L(), "BareSeven", BareSeven);
         state.DoString(R"(

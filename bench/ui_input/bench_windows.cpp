@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/UIGlobalEvent.h"
-#include "lua_components/LuaComponentsLibrary.h"
+#include "BindState.h"
 #include "lua_host/LuaBindCustom.h"
 #include "lua_host/LuaBindHooks.h"
 #include "lua_host/LuaBinders.h"
@@ -32,15 +32,7 @@ constexpr int kDepth = 20;
 
 struct Fixture {
     Fixture() {
-        vask::LuaBindCustom::Reset();
-        vask::LuaBinders::Reset();
-        vask::LuaBindHooks::Reset();
-        vask::LuaHostLibrary::Register();
-        vask::LuaComponentsLibrary::Register();
-        vask::UiInputLibrary::Register();
-        vask::LuaBindCustom::Bind(state);
-        vask::LuaBinders::RunAll(state);
-        state.Start();
+        benchhost::BindUiInput(state);
         state.DoString(R"(
             function Exit(self) end
             LuaCmp.Init(function(t, c)
